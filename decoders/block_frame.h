@@ -1,0 +1,29 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// What every block decoder shares: the closing-tag check and the one line
+// that says where the input ran out.
+
+#include <cstdint>
+#include <string_view>
+
+#include "io/file_buff.h"
+
+namespace tessel {
+
+// The line written once, where a read first ran past the end of the input.
+inline constexpr std::string_view kInputEndedLine = "//Err: Неожиданный конец файла, блок не дочитан.\r\n";
+
+// True once the input is exhausted; the first time it says so in the dump.
+bool InputEnded(TIOStream& in, TIOStream& out);
+
+// Reads the value where the closing tag (for instance "/POI") should stand;
+// if it is not there, writes "//Err: Отсутствует закрывающий оператор " +
+// closing + "\r\n". Returns whether it was there.
+bool CheckClosingTag(TIOStream& in, TIOStream& out, const char (&closing)[5]);
+
+// Bytes left in the input after the current position (0 when exhausted):
+// the most a count read from the file may size a table by.
+std::int64_t BytesLeft(TIOStream& in);
+
+}  // namespace tessel

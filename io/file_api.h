@@ -1,0 +1,54 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// The one seam between the program and the operating system's files.
+// A backend implements it for POSIX, for Win32, or in memory (tests and
+// the fuzzer). Every failure raises IoError naming the file and the reason.
+
+#include <cstdint>
+#include <string>
+
+#include "io/io_error.h"
+
+namespace tessel {
+
+using TFileHandle = std::intptr_t;
+
+class TFileApi {
+ public:
+  virtual ~TFileApi() = default;
+
+  // Opens an existing file (never creating it) for reading while other
+  // openers may read but not write it; with read_write, for reading and
+  // writing while others may read and write.
+  virtual TFileHandle OpenExisting(const std::string& name, bool read_write) = 0;
+  // Creates the file, or truncates it to length 0, for reading and writing;
+  // others may read and write. Refused, before anything is truncated, when
+  // the file is held open by a reader that denies writing.
+  virtual TFileHandle CreateOrTruncate(const std::string& name) = 0;
+  // Positions the file at pos, counted from its start.
+  virtual void SeekTo(TFileHandle handle, std::int64_t pos) = 0;
+  // Reads up to count bytes; returns the number read (0 at or past the end).
+  virtual std::int32_t ReadBytes(TFileHandle handle, void* buf, std::int32_t count) = 0;
+  // Writes all count bytes.
+  virtual void WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) = 0;
+  // The file's size, or -1 when the system reports failure.
+  virtual std::int64_t SizeOf(TFileHandle handle) = 0;
+  virtual void CloseHandle(TFileHandle handle) = 0;
+  // True when a regular file (not a directory) exists at name.
+  virtual bool IsFile(const std::string& name) = 0;
+};
+
+// The backend in use: the operating system's unless a test or the fuzzer
+// installed another one.
+TFileApi& FileApi();
+// Installs a backend (nullptr restores the operating system's); returns the
+// previous one.
+TFileApi* SetFileApi(TFileApi* api);
+// The operating system's backend.
+TFileApi& NativeFileApi();
+
+// Reads a whole file through the current backend.
+std::string ReadWholeFile(const std::string& name);
+
+}  // namespace tessel

@@ -1,0 +1,108 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// A buffered random-access file: one memory window over the file serves
+// both reading and writing. The window holds BufferCount valid bytes taken
+// from the file at BufferOffset; the logical position is
+// BufferOffset + BufferPos. Transfers inside the window are memory copies;
+// the system is called only when a request crosses the window's edge.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io/file_api.h"
+
+namespace tessel {
+
+// Size of a file held by handle, -1 when the system reports failure.
+std::int64_t OsFileSize(TFileHandle handle);
+
+class TBaseBuffer {
+ public:
+  explicit TBaseBuffer(const std::string& file_name);
+  virtual ~TBaseBuffer() = default;
+  TBaseBuffer(const TBaseBuffer&) = delete;
+  TBaseBuffer& operator=(const TBaseBuffer&) = delete;
+
+  virtual void FillBuffer() = 0;
+  virtual void FlushBuffer() = 0;
+  virtual void SetFileName(const std::string& name);
+  virtual void Open(bool read_write);
+  virtual void Rewrite();
+  virtual void Close();
+  virtual bool Eof() = 0;
+  virtual std::int64_t Position() = 0;
+  virtual std::int64_t Size() = 0;
+  virtual void Seek(std::int64_t pos) = 0;
+  virtual void Read(void* buf, std::uint16_t count, std::uint16_t& done) = 0;
+  virtual void Write(const void* buf, std::uint16_t count, std::uint16_t& done) = 0;
+  virtual void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) = 0;
+  virtual void Flush() = 0;
+
+  const std::string& FileName() const { return file_name_; }
+  bool IsOpen() const { return is_open_; }
+
+ protected:
+  std::string file_name_;
+  bool is_open_ = false;
+  TFileHandle handle_ = 0;
+};
+
+class TBufferedFile : public TBaseBuffer {
+ public:
+  // buffer_size is at most 65535 (the window is addressed with 16 bits).
+  TBufferedFile(const std::string& file_name, std::int32_t buffer_size);
+
+  void FillBuffer() override;
+  void FlushBuffer() override;
+  void Open(bool read_write) override;
+  void Rewrite() override;
+  void Close() override;
+  bool Eof() override;
+  std::int64_t Position() override;
+  std::int64_t Size() override;
+  void Seek(std::int64_t pos) override;
+  void Read(void* buf, std::uint16_t count, std::uint16_t& done) override;
+  void Write(const void* buf, std::uint16_t count, std::uint16_t& done) override;
+  void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
+  void Flush() override;
+
+  // The window's state, for tests and for the stream's fast paths.
+  std::int32_t BufferSize() const { return buffer_size_; }
+  std::int32_t BufferCount() const { return buffer_count_; }
+  std::int64_t BufferOffset() const { return buffer_offset_; }
+  std::int32_t BufferPos() const { return buffer_pos_; }
+  bool Dirty() const { return dirty_; }
+
+ private:
+  void ReadAcrossWindows(std::uint8_t* out, std::uint16_t count, std::uint16_t& done);
+  void WriteAcrossWindows(const std::uint8_t* in, std::uint16_t count, std::uint16_t& done);
+
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::int32_t buffer_size_;
+  std::int32_t buffer_count_ = 0;
+  std::int64_t buffer_offset_ = 0;
+  std::int32_t buffer_pos_ = 0;
+  bool dirty_ = false;
+};
+
+// The class of the run's two streams. Besides the buffered file it records
+// whether a read has run past the end of the input (the bytes it could not
+// deliver read as zero), so that decoders can finish their blocks at once,
+// and whether the dump has already said so.
+class TIOStream final : public TBufferedFile {
+ public:
+  using TBufferedFile::TBufferedFile;
+
+  bool PastEnd() const { return past_end_; }
+  void MarkPastEnd() { past_end_ = true; }
+  bool PastEndReported() const { return past_end_reported_; }
+  void MarkPastEndReported() { past_end_reported_ = true; }
+
+ private:
+  bool past_end_ = false;
+  bool past_end_reported_ = false;
+};
+
+}  // namespace tessel
