@@ -1,0 +1,55 @@
+// tessel: dumps X2 BOB model files as commented text.
+// The extra-tag line that ends a path's header line: the configured text of
+// the key "N" + two hexadecimal digits, or a fallback naming the value.
+
+#include <string>
+
+#include "config/config_values.h"
+#include "decoders/block_decoders.h"
+#include "io/cp1251.h"
+#include "io/stream_readers.h"
+#include "io/text_format.h"
+
+namespace tessel {
+
+namespace {
+
+// The configured text, exactly as the configuration reader delivered it
+// (comments, quotes and blanks in it belong to the dump line). Values above
+// 255 have no key of two digits.
+std::string ConfiguredText(std::int32_t extra_tag) {
+  if (extra_tag > 0xFF) return {};
+  std::string key("N");
+  AppendHexByte(key, static_cast<std::uint8_t>(extra_tag));
+  return Config.ConfigList.Value(key);
+}
+
+void AppendFallback(std::string& line, std::int32_t extra_tag) {
+  if (Config.Convert) {
+    line += CP1251("//Err: неизвестный доп. тег ");
+    AppendHexLong(line, extra_tag);
+    line += CP1251(". Пропущен.");
+    return;
+  }
+  line += CP1251("//Доп. тег = ");
+  if (extra_tag > 0xFF) {
+    AppendHexLong(line, extra_tag);
+  } else {
+    AppendHexByte(line, static_cast<std::uint8_t>(extra_tag));
+  }
+  line += '.';
+}
+
+}  // namespace
+
+void WriteExtraTag(std::int32_t extra_tag, TIOStream& out) {
+  std::string line;
+  if (extra_tag > 0) {
+    line = ConfiguredText(extra_tag);
+    if (line.empty()) AppendFallback(line, extra_tag);
+  }
+  line += "\r\n";
+  WriteText(out, line);
+}
+
+}  // namespace tessel

@@ -1,0 +1,52 @@
+// tessel: dumps X2 BOB model files as commented text.
+// A path's frame data: one line per frame, each a tagged parameter record,
+// up to the first frame whose tag has no format.
+
+#include <string>
+
+#include "config/config_values.h"
+#include "decoders/block_decoders.h"
+#include "decoders/block_frame.h"
+#include "decoders/count_before_tag.h"
+#include "decoders/tag_params.h"
+#include "io/stream_readers.h"
+#include "io/text_format.h"
+
+namespace tessel {
+
+namespace {
+
+// Writes the frames; the line is reused for all of them.
+void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
+  std::string line;
+  for (std::int64_t i = 1; i <= frame_count; ++i) {
+    if (InputEnded(in, out)) return;
+    line.clear();
+    const bool known = AppendTagParams(in, out, ReadLong(in), line);
+    if (known) {
+      line += "} // ";
+      AppendInt(line, i);
+      line += "\r\n";
+    }
+    WriteText(out, line);
+    if (!known) return;
+  }
+}
+
+}  // namespace
+
+void DumpSTAT(TIOStream& in, TIOStream& out) {
+  const std::int32_t frame_count = ReadCountBeforeTag(in);
+  if (Config.Verbose) {
+    std::string line("//STAT ");
+    AppendInt(line, frame_count);
+    line += "\r\n";
+    WriteText(out, line);
+  }
+  DumpFrames(in, out, frame_count);
+  CheckClosingTag(in, out, "/STA");
+  WriteText(out, "\r\n");
+  if (Config.Verbose) WriteText(out, "//End STAT \r\n");
+}
+
+}  // namespace tessel
