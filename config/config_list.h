@@ -24,6 +24,10 @@ class TConfigList {
   // The text after the first "=" of the first entry whose name equals key
   // without regard to letter case; empty when there is none.
   std::string Value(std::string_view key) const;
+  // The text after the first "=" of the entry at index. The reader gives
+  // every entry of a key its first line's value, so this equals
+  // Value(Name(index)) without searching the list.
+  std::string ValueAt(int index) const;
 
  private:
   std::vector<std::string> lines_;

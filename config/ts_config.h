@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "config/ini_reader.h"
+
 namespace tessel {
 
 // Resets Config to its defaults and reads the file at config_name: the
@@ -18,8 +20,10 @@ void LoadConfigText(const std::string& text);
 // Cuts a ";" comment, removes double quotes and blanks, trims codes 0..32.
 std::string CleanValue(const std::string& value);
 
-void ReadSystemSection();
-void ReadConstSection();
-void ReadFormatSection();
+// The steps of loading, in this order; each leaves its section's entries in
+// Config.ConfigList, so after the last one it holds the formats section.
+void ReadSystemSection(const TIniFile& ini);
+void ReadConstSection(const TIniFile& ini);
+void ReadFormatSection(const TIniFile& ini);
 
 }  // namespace tessel

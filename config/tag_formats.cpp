@@ -1,0 +1,97 @@
+// tessel: dumps X2 BOB model files as commented text.
+
+#include "config/tag_formats.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "config/config_numbers.h"
+#include "config/config_values.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A new format goes after every format whose tag is less or equal, so the
+// table stays ascending and a repeated tag follows its earlier entries.
+TIFmt& InsertFormat(std::int32_t tag) {
+  TFmt& table = Config.FormatTable;
+  const auto after = std::upper_bound(table.begin(), table.end(), tag,
+                                      [](std::int32_t t, const TIFmt& entry) { return t < entry.Tag; });
+  TIFmt format;
+  format.Tag = tag;
+  return *table.insert(after, std::move(format));
+}
+
+// With Convert off every letter counts as "I": the values stay raw.
+TFmtGroup MakeGroup(std::int32_t count, char letter) {
+  if (!Config.Convert) letter = 'I';
+  const TConstEntry& constant = Const(letter);
+  TFmtGroup group;
+  group.Count = count;
+  group.Scaled = letter != 'I';
+  group.AsFloat = constant.Kind != 'I';
+  group.Scale = constant.Value;
+  return group;
+}
+
+}  // namespace
+
+void ParseFormat(const std::string& key, const std::string& text) {
+  if (key.empty() || key.front() != '$') return;
+  TIFmt& format = InsertFormat(HexTagValue(key));
+  std::size_t position = 1;
+  if (!text.empty() && text.front() == '-') {
+    format.Warn = Config.Warning && Config.Convert;
+    position = 2;
+  }
+  std::int32_t count = 0;
+  char letter = 0;
+  while (ReadGroup(position, text, count, letter)) format.Groups.push_back(MakeGroup(count, letter));
+  format.GroupCount = static_cast<std::int32_t>(format.Groups.size());
+}
+
+// Both comparisons are made in every round, so a round that meets an equal
+// tag ends the search: among equal tags, the first one met is found.
+std::int32_t FindFormat(std::int32_t tag) {
+  const TFmt& table = Config.FormatTable;
+  if (table.empty()) return -1;
+  std::int64_t left = 0;
+  std::int64_t right = static_cast<std::int64_t>(table.size()) - 1;
+  std::int64_t middle = 0;
+  do {
+    middle = (left + right) / 2;
+    if (tag <= table[middle].Tag) right = middle - 1;
+    if (tag >= table[middle].Tag) left = middle + 1;
+  } while (left <= right);
+  return left - 1 > right ? static_cast<std::int32_t>(middle) : -1;
+}
+
+// Digits from position on; -1 when there are none or their value exceeds
+// the 32-bit range. The position moves past all of them either way.
+std::int32_t ReadNumber(std::size_t& position, const std::string& text) {
+  const std::size_t first = position;
+  std::int64_t value = 0;
+  while (position <= text.size() && IsDigit(text[position - 1])) {
+    if (value <= kMaxCount) value = value * 10 + (text[position - 1] - '0');
+    ++position;
+  }
+  if (position == first || value > kMaxCount) return -1;
+  return static_cast<std::int32_t>(value);
+}
+
+// A count and the one character after it, its letter.
+bool ReadGroup(std::size_t& position, const std::string& text, std::int32_t& count, char& letter) {
+  if (position > text.size()) return false;
+  count = ReadNumber(position, text);
+  if (count < 0 || position > text.size()) return false;
+  letter = text[position - 1];
+  ++position;
+  return true;
+}
+
+}  // namespace tessel
