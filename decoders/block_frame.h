@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "io/cp1251.h"
 #include "io/file_buff.h"
 
 namespace tessel {
 
 // The line written once, where a read first ran past the end of the input.
-inline constexpr std::string_view kInputEndedLine = "//Err: Неожиданный конец файла, блок не дочитан.\r\n";
+inline constexpr std::string_view kInputEndedLine = CP1251("//Err: Неожиданный конец файла, блок не дочитан.\r\n");
 
 // True once the input is exhausted; the first time it says so in the dump.
 bool InputEnded(TIOStream& in, TIOStream& out);

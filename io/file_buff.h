@@ -85,6 +85,8 @@ class TBufferedFile : public TBaseBuffer {
   std::int64_t buffer_offset_ = 0;
   std::int32_t buffer_pos_ = 0;
   bool dirty_ = false;
+  bool read_only_ = false;
+  std::int64_t fixed_size_ = -1;  // the size on disk of a read-only file
 };
 
 // The class of the run's two streams. Besides the buffered file it records

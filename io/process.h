@@ -11,6 +11,9 @@ namespace tessel {
 // The full path of the running executable, as the system reports it.
 std::string ExecutablePath();
 
+// Sets up the process before a run (signal dispositions and the like).
+void PrepareProcess();
+
 // Writes bytes to standard output or standard error unchanged: no code-page
 // conversion and no line-end translation.
 void ConsoleOut(std::string_view bytes);

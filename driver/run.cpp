@@ -1,0 +1,138 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include "driver/run.h"
+
+#include <exception>
+#include <new>
+
+#include "config/config_values.h"
+#include "config/ts_config.h"
+#include "decoders/block_decoders.h"
+#include "decoders/block_tags.h"
+#include "driver/file_names.h"
+#include "driver/report.h"
+#include "io/cp1251.h"
+#include "io/process.h"
+#include "io/stream_readers.h"
+#include "io/text_format.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::int32_t kStreamBufferSize = 49152;
+constexpr const char* kCreditsLine = " tessel is free software under the MIT licence. ";
+constexpr const char* kDetailsAddress = "README.md";
+
+void WriteHeader(TRun& run) {
+  std::string line(CP1251("// Файл сгенерен из "));
+  line += run.InputName;
+  line += ". ";
+  line += CP1251("Версия tessel ");
+  line += kVersion;
+  line += ".\r\n";
+  line += CP1251("// Подробности смотреть ");
+  line += kDetailsAddress;
+  line += ".\r\n\r\n";
+  WriteText(*run.OutStream, line);
+}
+
+void WriteUnknownTopLevelTag(TIOStream& out, std::int32_t tag) {
+  std::string line(CP1251("//Err: Ждали BOB1/CUT1, обнаружили "));
+  AppendTag(line, tag);
+  line += "\r\n";
+  line += CP1251("//Err: Неверный формат файла. Пропускаем.\r\n");
+  WriteText(out, line);
+}
+
+void ReportFailure(const std::string& message) { ConsoleErr("tessel: error: " + message + "\n"); }
+
+}  // namespace
+
+void ShowUsage(const std::string& exe_path) {
+  std::string text = "\r\n Dump BOB-files for X2. ";
+  text += kVersion;
+  text += " \r\n";
+  text += kCreditsLine;
+  text += "\r\n\r\n  Use :   ";
+  text += ExtractFileName(exe_path);
+  text += " <in_file.bob>\r\n\r\n\r\n";
+  ConsoleOut(text);
+  throw TRunEnded{kExitUsage};
+}
+
+void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path) {
+  run.StartTime = std::chrono::steady_clock::now();
+  // Numbers are formatted and parsed with "." by construction (no locale
+  // is consulted anywhere), so there is no separator to fix here.
+  if (args.size() != 1) ShowUsage(exe_path);
+  run.InputName = args[0];
+  const std::string config_name = ChangeFileExt(exe_path, ".ini");
+  if (!FileApi().IsFile(run.InputName)) Report(3001, "file not found.");
+  if (!FileApi().IsFile(config_name)) Report(3002, "config file not found.");
+  LoadConfig(config_name);
+  run.InStream = std::make_unique<TIOStream>(run.InputName, kStreamBufferSize);
+  run.InStream->Open(false);
+  run.InStream->Seek(0);
+  run.OutputName = ChangeFileExt(run.InputName, Config.OutputExt);
+  run.OutStream = std::make_unique<TIOStream>(run.OutputName, kStreamBufferSize);
+  run.OutStream->Rewrite();
+}
+
+void DumpFile(TRun& run) {
+  TIOStream& in = *run.InStream;
+  TIOStream& out = *run.OutStream;
+  const std::int64_t input_size = in.Size();
+  WriteHeader(run);
+  while (in.Position() < input_size) {
+    const std::int32_t tag = ReadLong(in);
+    if (tag == kTagBOB1) {
+      DumpBOB1(in, out);
+    } else if (tag == kTagCUT1) {
+      DumpCUT1(in, out);
+    } else {
+      WriteUnknownTopLevelTag(out, tag);
+      break;
+    }
+  }
+}
+
+void Shutdown(TRun& run) {
+  run.InStream->Close();
+  run.OutStream->Close();
+  run.InStream.reset();
+  run.OutStream.reset();
+  Config.ConfigList.Clear();
+  ConsoleOut("Elapsed time " + ElapsedText(std::chrono::steady_clock::now() - run.StartTime) + "\r\n");
+}
+
+std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() % 86400;
+  std::string text = IntText(seconds / 3600) + ":";
+  const auto two_digits = [&text](long long v) {
+    text.push_back(static_cast<char>('0' + v / 10));
+    text.push_back(static_cast<char>('0' + v % 10));
+  };
+  two_digits(seconds / 60 % 60);
+  text.push_back(':');
+  two_digits(seconds % 60);
+  return text;
+}
+
+int TesselRun(const std::vector<std::string>& args, const std::string& exe_path) {
+  TRun run;
+  try {
+    Startup(run, args, exe_path);
+    DumpFile(run);
+    Shutdown(run);
+    return kExitDumped;
+  } catch (const TRunEnded& ended) {
+    return ended.ExitCode;
+  } catch (const std::bad_alloc&) {
+    ReportFailure("out of memory");
+  } catch (const std::exception& error) {
+    ReportFailure(error.what());
+  }
+  return kExitFailed;
+}
+
+}  // namespace tessel

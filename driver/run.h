@@ -1,0 +1,39 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// One run: start-up, the dump of the input's top-level blocks, shutdown.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/file_buff.h"
+
+namespace tessel {
+
+inline constexpr const char* kVersion = "v00.03b";
+
+// Run-wide state, from Startup to Shutdown.
+struct TRun {
+  std::string InputName;   // the argument exactly as given
+  std::string OutputName;  // InputName with the configured extension
+  std::unique_ptr<TIOStream> InStream;
+  std::unique_ptr<TIOStream> OutStream;
+  std::chrono::steady_clock::time_point StartTime;
+};
+
+// A whole run with the given arguments (without the program name), the
+// executable's path deciding where the .ini lies. Returns the exit code.
+int TesselRun(const std::vector<std::string>& args, const std::string& exe_path);
+
+void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path);
+void DumpFile(TRun& run);
+void Shutdown(TRun& run);
+// The usage text; ends the run with the usage exit code.
+[[noreturn]] void ShowUsage(const std::string& exe_path);
+
+// The elapsed time as a time of day, H:MM:SS.
+std::string ElapsedText(std::chrono::steady_clock::duration elapsed);
+
+}  // namespace tessel

@@ -1,0 +1,204 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include "io/file_buff.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessel {
+
+std::int64_t OsFileSize(TFileHandle handle) { return FileApi().SizeOf(handle); }
+
+// ---- TBaseBuffer ------------------------------------------------------------
+
+TBaseBuffer::TBaseBuffer(const std::string& file_name) : file_name_(file_name) {}
+
+void TBaseBuffer::SetFileName(const std::string& name) { file_name_ = name; }
+
+void TBaseBuffer::Open(bool read_write) {
+  if (is_open_) return;
+  handle_ = FileApi().OpenExisting(file_name_, read_write);
+  is_open_ = true;
+}
+
+void TBaseBuffer::Rewrite() {
+  if (is_open_) return;
+  handle_ = FileApi().CreateOrTruncate(file_name_);
+  is_open_ = true;
+}
+
+void TBaseBuffer::Close() {
+  if (!is_open_) return;
+  is_open_ = false;
+  FileApi().CloseHandle(handle_);
+}
+
+// ---- TBufferedFile ----------------------------------------------------------
+
+TBufferedFile::TBufferedFile(const std::string& file_name, std::int32_t buffer_size)
+    : TBaseBuffer(file_name),
+      buffer_(new std::uint8_t[static_cast<std::size_t>(buffer_size)]),
+      buffer_size_(buffer_size) {
+  // The constructor of a base runs before the derived part exists, so the
+  // virtual hook is called here, where it reaches the most derived class.
+  if (!file_name.empty()) SetFileName(file_name);
+}
+
+void TBufferedFile::FillBuffer() {
+  buffer_pos_ = 0;
+  buffer_count_ = 0;
+  struct ClearDirty {  // the window is clean afterwards, whatever happened
+    bool& dirty;
+    ~ClearDirty() { dirty = false; }
+  } clear{dirty_};
+  FileApi().SeekTo(handle_, buffer_offset_);
+  buffer_count_ = FileApi().ReadBytes(handle_, buffer_.get(), buffer_size_);
+}
+
+void TBufferedFile::FlushBuffer() {
+  if (!dirty_) return;
+  FileApi().SeekTo(handle_, buffer_offset_);
+  FileApi().WriteBytes(handle_, buffer_.get(), buffer_count_);
+  dirty_ = false;
+}
+
+void TBufferedFile::Open(bool read_write) {
+  TBaseBuffer::Open(read_write);
+  if (!is_open_) return;
+  read_only_ = !read_write;
+  fixed_size_ = -1;
+  try {
+    buffer_offset_ = 0;
+    buffer_pos_ = 0;
+    buffer_count_ = 0;
+    FillBuffer();
+  } catch (const IoError&) {
+    is_open_ = false;
+    FileApi().CloseHandle(handle_);
+    throw;
+  }
+}
+
+void TBufferedFile::Rewrite() {
+  TBaseBuffer::Rewrite();
+  if (!is_open_) return;
+  read_only_ = false;
+  buffer_count_ = 0;
+  buffer_offset_ = 0;
+  buffer_pos_ = 0;
+}
+
+void TBufferedFile::Close() {
+  if (!is_open_) return;
+  FlushBuffer();
+  TBaseBuffer::Close();
+}
+
+bool TBufferedFile::Eof() { return Position() >= Size(); }
+
+std::int64_t TBufferedFile::Position() { return buffer_offset_ + buffer_pos_; }
+
+std::int64_t TBufferedFile::Size() {
+  // A file opened for reading only may not be written by anyone while it is
+  // open, so its size on disk is asked for once.
+  if (fixed_size_ < 0 || !read_only_) fixed_size_ = OsFileSize(handle_);
+  const std::int64_t on_disk = fixed_size_;
+  return std::max(on_disk, buffer_offset_ + buffer_count_);
+}
+
+void TBufferedFile::Seek(std::int64_t pos) {
+  if (pos >= buffer_offset_ && pos < buffer_offset_ + buffer_count_) {
+    buffer_pos_ = static_cast<std::int32_t>(pos - buffer_offset_);
+    return;
+  }
+  FlushBuffer();
+  buffer_offset_ = pos;
+  FillBuffer();
+}
+
+void TBufferedFile::Read(void* buf, std::uint16_t count, std::uint16_t& done) {
+  done = 0;
+  if (buffer_pos_ + count <= buffer_count_) {
+    std::memcpy(buf, buffer_.get() + buffer_pos_, count);
+    buffer_pos_ += count;
+    done = count;
+    return;
+  }
+  if (buffer_count_ == 0) return;
+  try {
+    ReadAcrossWindows(static_cast<std::uint8_t*>(buf), count, done);
+  } catch (const IoError&) {
+    done = 0;
+    throw;
+  }
+}
+
+// The rest of the current window, then following windows until count bytes
+// are copied or the file ends.
+void TBufferedFile::ReadAcrossWindows(std::uint8_t* out, std::uint16_t count, std::uint16_t& done) {
+  const std::int32_t n = buffer_count_ - buffer_pos_;
+  if (n > 0) std::memcpy(out, buffer_.get() + buffer_pos_, static_cast<std::size_t>(n));
+  std::int32_t got = n;
+  std::int32_t rest = count - n;
+  FlushBuffer();
+  while (rest > 0) {
+    buffer_offset_ += buffer_count_;
+    FillBuffer();
+    const std::int32_t take = std::min(buffer_count_, rest);
+    if (take == 0) break;  // end of the file
+    std::memcpy(out + got, buffer_.get(), static_cast<std::size_t>(take));
+    buffer_pos_ += take;
+    got += take;
+    rest -= take;
+  }
+  done = static_cast<std::uint16_t>(got);
+}
+
+void TBufferedFile::Write(const void* buf, std::uint16_t count, std::uint16_t& done) {
+  dirty_ = true;
+  if (buffer_pos_ + count <= buffer_size_) {
+    std::memcpy(buffer_.get() + buffer_pos_, buf, count);
+    buffer_pos_ += count;
+    done = count;
+    if (buffer_pos_ > buffer_count_) buffer_count_ = buffer_pos_;
+    return;
+  }
+  try {
+    WriteAcrossWindows(static_cast<const std::uint8_t*>(buf), count, done);
+  } catch (const IoError&) {
+    done = 0;
+    throw;
+  }
+}
+
+// Fills the window to its capacity, then writes it back and moves on by
+// whole windows; each new window first receives what the file holds there.
+void TBufferedFile::WriteAcrossWindows(const std::uint8_t* in, std::uint16_t count, std::uint16_t& done) {
+  std::int32_t n = buffer_size_ - buffer_pos_;
+  if (n > 0) std::memcpy(buffer_.get() + buffer_pos_, in, static_cast<std::size_t>(n));
+  std::int32_t stored = n;
+  std::int32_t rest = count - n;
+  buffer_count_ = buffer_size_;
+  while (rest > 0) {
+    FlushBuffer();
+    buffer_offset_ += buffer_size_;
+    FillBuffer();
+    dirty_ = true;
+    const std::int32_t take = std::min(buffer_size_, rest);
+    std::memcpy(buffer_.get() + buffer_pos_, in + n, static_cast<std::size_t>(take));
+    buffer_pos_ += take;
+    if (buffer_pos_ > buffer_count_) buffer_count_ = buffer_pos_;
+    stored += take;
+    n += take;
+    rest -= take;
+  }
+  done = static_cast<std::uint16_t>(stored);
+}
+
+void TBufferedFile::ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) {
+  Seek(pos);
+  Read(buf, count, done);
+}
+
+void TBufferedFile::Flush() { FlushBuffer(); }
+
+}  // namespace tessel

@@ -1,0 +1,77 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include "io/memory_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessel {
+
+void TMemoryFiles::Put(const std::string& name, std::string bytes) {
+  files_[name] = std::make_shared<std::string>(std::move(bytes));
+}
+
+const std::string* TMemoryFiles::Get(const std::string& name) const {
+  const auto it = files_.find(name);
+  return it == files_.end() ? nullptr : it->second.get();
+}
+
+TFileHandle TMemoryFiles::OpenExisting(const std::string& name, bool read_write) {
+  const auto it = files_.find(name);
+  if (it == files_.end()) throw IoError("cannot open '" + name + "': No such file or directory");
+  open_[next_handle_] = {it->second, name, 0, !read_write};
+  return next_handle_++;
+}
+
+TFileHandle TMemoryFiles::CreateOrTruncate(const std::string& name) {
+  auto& bytes = files_[name];
+  if (!bytes) bytes = std::make_shared<std::string>();
+  for (const auto& [handle, file] : open_)
+    if (file.denies_write && file.bytes == bytes)
+      throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
+  bytes->clear();
+  open_[next_handle_] = {bytes, name, 0, false};
+  return next_handle_++;
+}
+
+TMemoryFiles::TOpenFile& TMemoryFiles::At(TFileHandle handle) {
+  const auto it = open_.find(handle);
+  if (it == open_.end()) throw IoError("invalid file handle");
+  return it->second;
+}
+
+void TMemoryFiles::SeekTo(TFileHandle handle, std::int64_t pos) {
+  TOpenFile& file = At(handle);
+  if (pos < 0) throw IoError("cannot position in '" + file.name + "': Invalid argument");
+  file.pos = pos;
+}
+
+std::int32_t TMemoryFiles::ReadBytes(TFileHandle handle, void* buf, std::int32_t count) {
+  TOpenFile& file = At(handle);
+  const auto size = static_cast<std::int64_t>(file.bytes->size());
+  if (file.pos >= size) return 0;
+  const auto got = static_cast<std::int32_t>(std::min<std::int64_t>(count, size - file.pos));
+  std::memcpy(buf, file.bytes->data() + file.pos, static_cast<std::size_t>(got));
+  file.pos += got;
+  return got;
+}
+
+void TMemoryFiles::WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) {
+  TOpenFile& file = At(handle);
+  if (write_budget_ >= 0) {
+    if (count > write_budget_) throw IoError("cannot write '" + file.name + "': No space left on device");
+    write_budget_ -= count;
+  }
+  const auto end = static_cast<std::size_t>(file.pos) + static_cast<std::size_t>(count);
+  if (file.bytes->size() < end) file.bytes->resize(end);
+  std::memcpy(file.bytes->data() + file.pos, buf, static_cast<std::size_t>(count));
+  file.pos = static_cast<std::int64_t>(end);
+}
+
+std::int64_t TMemoryFiles::SizeOf(TFileHandle handle) {
+  const auto it = open_.find(handle);
+  return it == open_.end() ? -1 : static_cast<std::int64_t>(it->second.bytes->size());
+}
+
+void TMemoryFiles::CloseHandle(TFileHandle handle) { open_.erase(handle); }
+
+}  // namespace tessel

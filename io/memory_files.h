@@ -1,0 +1,51 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// An in-memory file system behind the file layer, for tests and the fuzzer:
+// whole runs happen without touching the disk. It keeps the sharing rule of
+// the real backends (a file open for reading only may not be created anew)
+// and can be told to fail writes past a byte budget, like a full disk.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "io/file_api.h"
+
+namespace tessel {
+
+class TMemoryFiles final : public TFileApi {
+ public:
+  void Put(const std::string& name, std::string bytes);
+  // The bytes of the file, or nullptr when there is none.
+  const std::string* Get(const std::string& name) const;
+  bool Exists(const std::string& name) const { return Get(name) != nullptr; }
+  // Writes beyond this many bytes in total fail with IoError; -1: no limit.
+  void SetWriteBudget(std::int64_t bytes) { write_budget_ = bytes; }
+
+  TFileHandle OpenExisting(const std::string& name, bool read_write) override;
+  TFileHandle CreateOrTruncate(const std::string& name) override;
+  void SeekTo(TFileHandle handle, std::int64_t pos) override;
+  std::int32_t ReadBytes(TFileHandle handle, void* buf, std::int32_t count) override;
+  void WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) override;
+  std::int64_t SizeOf(TFileHandle handle) override;
+  void CloseHandle(TFileHandle handle) override;
+  bool IsFile(const std::string& name) override { return Exists(name); }
+
+ private:
+  struct TOpenFile {
+    std::shared_ptr<std::string> bytes;
+    std::string name;
+    std::int64_t pos = 0;
+    bool denies_write = false;
+  };
+  TOpenFile& At(TFileHandle handle);
+
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::map<TFileHandle, TOpenFile> open_;
+  TFileHandle next_handle_ = 1;
+  std::int64_t write_budget_ = -1;
+};
+
+}  // namespace tessel

@@ -1,0 +1,166 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include "io/file_buff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/memory_files.h"
+
+namespace tessel {
+namespace {
+
+// Every test runs on its own in-memory file system.
+class BufferedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = SetFileApi(&files_); }
+  void TearDown() override { SetFileApi(previous_); }
+
+  static std::string Bytes(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>(i % 251));
+    return s;
+  }
+
+  TMemoryFiles files_;
+  TFileApi* previous_ = nullptr;
+};
+
+TEST_F(BufferedFileTest, OpenOfEmptyFileIsAtEnd) {
+  files_.Put("empty", "");
+  TIOStream f("empty", 16);
+  f.Open(false);
+  EXPECT_EQ(f.BufferCount(), 0);
+  EXPECT_TRUE(f.Eof());
+  char c;
+  std::uint16_t done = 7;
+  f.Read(&c, 1, done);
+  EXPECT_EQ(done, 0);
+  f.Read(&c, 0, done);
+  EXPECT_EQ(done, 0);
+}
+
+TEST_F(BufferedFileTest, ReadAcrossWindowsDeliversAllBytes) {
+  const std::string data = Bytes(100);
+  files_.Put("f", data);
+  TIOStream f("f", 16);
+  f.Open(false);
+  std::string got(40, '\0');
+  std::uint16_t done = 0;
+  f.Read(got.data(), 10, done);
+  ASSERT_EQ(done, 10);
+  f.Read(got.data() + 10, 30, done);  // rest of window 1, all of 2, part of 3
+  ASSERT_EQ(done, 30);
+  EXPECT_EQ(got, data.substr(0, 40));
+  EXPECT_EQ(f.Position(), 40);
+  EXPECT_EQ(f.BufferOffset(), 32);
+}
+
+TEST_F(BufferedFileTest, ShortReadAtEndThenNothing) {
+  files_.Put("f", Bytes(6));
+  TIOStream f("f", 4);
+  f.Open(false);
+  char b[4];
+  std::uint16_t done = 0;
+  f.Read(b, 4, done);
+  ASSERT_EQ(done, 4);
+  f.Read(b, 4, done);  // two bytes left
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(f.Position(), f.Size());
+  EXPECT_EQ(f.BufferCount(), 0);
+  f.Read(b, 4, done);
+  EXPECT_EQ(done, 0);
+}
+
+TEST_F(BufferedFileTest, WriteUpToCapacityStaysInMemory) {
+  TIOStream f("out", 8);
+  f.Rewrite();
+  std::uint16_t done = 0;
+  f.Write("12345678", 8, done);
+  EXPECT_EQ(done, 8);
+  EXPECT_TRUE(files_.Get("out")->empty());
+  EXPECT_EQ(f.Size(), 8);  // counts the buffer
+  f.Write("9", 1, done);   // crosses the edge: the full window is written
+  EXPECT_EQ(*files_.Get("out"), "12345678");
+  f.Close();
+  EXPECT_EQ(*files_.Get("out"), "123456789");
+}
+
+TEST_F(BufferedFileTest, LargeWriteMovesByWholeWindows) {
+  TIOStream f("out", 8);
+  f.Rewrite();
+  std::uint16_t done = 0;
+  f.Write("ab", 2, done);
+  const std::string big = Bytes(21);
+  f.Write(big.data(), 21, done);
+  EXPECT_EQ(done, 21);
+  EXPECT_EQ(f.BufferOffset(), 16);
+  EXPECT_EQ(f.Position(), 23);
+  f.Close();
+  EXPECT_EQ(*files_.Get("out"), "ab" + big);
+}
+
+TEST_F(BufferedFileTest, WriteIntoMiddleKeepsOtherBytes) {
+  files_.Put("f", "abcdefghijkl");
+  TIOStream f("f", 4);
+  f.Open(true);
+  f.Seek(6);
+  std::uint16_t done = 0;
+  f.Write("XYZ", 3, done);
+  f.Close();
+  EXPECT_EQ(*files_.Get("f"), "abcdefXYZjkl");
+}
+
+TEST_F(BufferedFileTest, SeekInsideWindowKeepsChangesSeekAtEndWritesThem) {
+  TIOStream f("out", 16);
+  f.Rewrite();
+  std::uint16_t done = 0;
+  f.Write("hello", 5, done);
+  f.Seek(1);
+  EXPECT_TRUE(f.Dirty());
+  EXPECT_TRUE(files_.Get("out")->empty());
+  f.Seek(5);  // exactly the end of the valid bytes: write back and reload
+  EXPECT_FALSE(f.Dirty());
+  EXPECT_EQ(*files_.Get("out"), "hello");
+}
+
+TEST_F(BufferedFileTest, DestroyWithoutCloseWritesNothing) {
+  {
+    TIOStream f("out", 16);
+    f.Rewrite();
+    std::uint16_t done = 0;
+    f.Write("lost", 4, done);
+  }
+  EXPECT_TRUE(files_.Get("out")->empty());
+}
+
+TEST_F(BufferedFileTest, FailingWriteRaisesAndKeepsDirty) {
+  files_.SetWriteBudget(4);
+  TIOStream f("out", 8);
+  f.Rewrite();
+  std::uint16_t done = 0;
+  f.Write("12345678", 8, done);
+  EXPECT_THROW(f.Write("9", 1, done), IoError);
+  EXPECT_EQ(done, 0);
+  EXPECT_TRUE(f.Dirty());
+  EXPECT_THROW(f.Close(), IoError);
+}
+
+TEST_F(BufferedFileTest, OpenMissingFileRaises) {
+  TIOStream f("missing", 8);
+  EXPECT_THROW(f.Open(false), IoError);
+  EXPECT_FALSE(f.IsOpen());
+}
+
+TEST_F(BufferedFileTest, InputOpenForReadingCannotBeRecreated) {
+  files_.Put("ship.bob", "BOB1");
+  TIOStream in("ship.bob", 8);
+  in.Open(false);
+  TIOStream out("ship.bob", 8);
+  EXPECT_THROW(out.Rewrite(), IoError);
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_EQ(*files_.Get("ship.bob"), "BOB1");
+}
+
+}  // namespace
+}  // namespace tessel
