@@ -45,26 +45,25 @@ void ReadSwitch(const TConfigList& list, std::string_view key, bool& on) {
   if (!value.empty()) on = value == "On";
 }
 
-// Checks one [Const] entry and sets its constant; the error code, or 0.
-std::int32_t SetConstant(const std::string& name, const std::string& value) {
-  if (name.size() != 1) return kConstBadName;
-  const std::size_t comma = value.find(',');
-  if (comma == std::string::npos) return kConstNoComma;
-  const std::string_view kind_text = TrimControls(std::string_view(value).substr(comma + 1));
-  char kind = 0;
-  if (kind_text == "integer") {
-    kind = 'I';
-  } else if (kind_text == "float") {
-    kind = 'F';
-  } else {
-    return kConstBadKind;
-  }
-  const double number = DecimalValue(std::string_view(value).substr(0, comma));
-  Config.ConstTable[static_cast<unsigned char>(name[0])] = TConstEntry{kind, number};
+// "I" for "integer", "F" for "float", letter case counting; 0 for others.
+char ConstKind(std::string_view text) {
+  if (text == "integer") return 'I';
+  if (text == "float") return 'F';
   return 0;
 }
 
 }  // namespace
+
+std::int32_t SetConstant(const std::string& name, const std::string& value) {
+  if (name.size() != 1) return kConstBadName;
+  const std::size_t comma = value.find(',');
+  if (comma == std::string::npos) return kConstNoComma;
+  const char kind = ConstKind(TrimControls(std::string_view(value).substr(comma + 1)));
+  if (kind == 0) return kConstBadKind;
+  const double number = DecimalValue(std::string_view(value).substr(0, comma));
+  Config.ConstTable[static_cast<unsigned char>(name[0])] = TConstEntry{kind, number};
+  return 0;
+}
 
 std::string CleanValue(const std::string& value) {
   std::string text = value.substr(0, value.find(';'));

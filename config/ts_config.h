@@ -3,6 +3,7 @@
 
 // Loading the .ini file into Config.
 
+#include <cstdint>
 #include <string>
 
 #include "config/ini_reader.h"
@@ -19,6 +20,12 @@ void LoadConfigText(const std::string& text);
 
 // Cuts a ";" comment, removes double quotes and blanks, trims codes 0..32.
 std::string CleanValue(const std::string& value);
+
+// Checks one [Const] entry (its value already cleaned) and sets the
+// constant it names. Returns 0, or the entry's error: 3001 no "," in the
+// value, 3002 a kind other than "integer" or "float", 3003 a name that is
+// not one character. Throws TConvertError for a number it cannot read.
+std::int32_t SetConstant(const std::string& name, const std::string& value);
 
 // The steps of loading, in this order; each leaves its section's entries in
 // Config.ConfigList, so after the last one it holds the formats section.

@@ -1,0 +1,301 @@
+// tessel: dumps X2 BOB model files as commented text.
+
+#include "config/ts_config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/config_numbers.h"
+#include "config/config_values.h"
+#include "driver/report.h"
+#include "io/cp1251.h"
+#include "io/memory_files.h"
+#include "io/process.h"
+
+namespace tessel {
+namespace {
+
+// Restores the default configuration after every test, so tests that load
+// one do not leak it into others.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Config = TConfig{}; }
+};
+
+// ---- CleanValue ----------------------------------------------------------
+
+struct CleanCase {
+  std::string value;
+  std::string cleaned;
+};
+
+class CleanValueTest : public ::testing::TestWithParam<CleanCase> {};
+
+TEST_P(CleanValueTest, CutsCommentRemovesQuotesAndBlanksTrimsControls) {
+  EXPECT_EQ(CleanValue(GetParam().value), GetParam().cleaned) << "value: " << GetParam().value;
+}
+
+const CleanCase kCleanCases[] = {
+    {"25.4 , float ; inch", "25.4,float"},
+    {"O n", "On"},
+    {"\"Dump\"", "Dump"},
+    {";nothing", ""},
+    {"", ""},
+    {"a;b;c", "a"},
+    {"x\"y\"z ; \"q\"", "xyz"},                   // quotes after the ";" go with the comment
+    {"\t1,\tfloat\t", "1,\tfloat"},               // inner tabs stay, outer ones go
+    {"\x01\x1F" "ab\x7F\x20", "ab\x7F"},          // codes 0..32 trimmed; 127 is not one of them
+    {"\xC0\xE0 \xFF", "\xC0\xE0\xFF"},            // bytes above 127 are kept
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CleanValueTest, ::testing::ValuesIn(kCleanCases));
+
+// ---- [System] --------------------------------------------------------------
+
+struct SystemCase {
+  std::string lines;  // the [System] section's lines
+  bool verbose;
+  bool convert;
+  bool warning;
+};
+
+class SystemSwitchTest : public ConfigTest, public ::testing::WithParamInterface<SystemCase> {};
+
+TEST_P(SystemSwitchTest, OnlyTheExactTextOnSwitchesOn) {
+  const SystemCase& c = GetParam();
+  LoadConfigText("[System]\n" + c.lines);
+  EXPECT_EQ(Config.Verbose, c.verbose) << c.lines;
+  EXPECT_EQ(Config.Convert, c.convert) << c.lines;
+  EXPECT_EQ(Config.Warning, c.warning) << c.lines;
+}
+
+const SystemCase kSystemCases[] = {
+    {"", false, false, true},
+    {"Verbose=On\n", true, false, true},
+    {"Verbose=on\n", false, false, true},
+    {"Verbose=ON\n", false, false, true},
+    {"Verbose=1\n", false, false, true},
+    {"verbose=On\nCONVERT=On\n", true, true, true},
+    {"Warning = On ; x\n", false, false, true},
+    {"Warning = Off ; x\n", false, false, false},
+    {"Verbose = On ; x\n", true, false, true},
+    {"Warning=\"On\"\n", false, false, true},
+    {"Convert=\"On\"\n", false, true, true},
+    {"Warning=Off\n", false, false, false},
+    {"Warning=\n", false, false, true},            // empty value keeps the default
+    {"Warning=;Off\n", false, false, true},        // so does a value that is all comment
+    {"Convert=On\nConvert=Off\n", false, true, true},  // the first line of a key holds
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SystemSwitchTest, ::testing::ValuesIn(kSystemCases));
+
+struct SystemTextCase {
+  std::string lines;
+  std::string output_ext;
+  std::string format_section;
+};
+
+class SystemTextTest : public ConfigTest, public ::testing::WithParamInterface<SystemTextCase> {};
+
+TEST_P(SystemTextTest, EmptyValueKeepsTheDefault) {
+  LoadConfigText("[System]\n" + GetParam().lines);
+  EXPECT_EQ(Config.OutputExt, GetParam().output_ext);
+  EXPECT_EQ(Config.FormatSection, GetParam().format_section);
+}
+
+const SystemTextCase kSystemTextCases[] = {
+    {"", ".dmp", "Dump"},
+    {"OutputExt=.txt\n", ".txt", "Dump"},
+    {"OutputExt=\n", ".dmp", "Dump"},
+    {"outputext = \" .t x t \" ; ext\n", ".txt", "Dump"},
+    {"Default=My Dump\n", ".dmp", "MyDump"},
+    {"Default=\n", ".dmp", "Dump"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SystemTextTest, ::testing::ValuesIn(kSystemTextCases));
+
+TEST_F(ConfigTest, FormatsSectionIsTheOneDefaultNames) {
+  LoadConfigText("[System]\nDefault=My Dump\n[Dump]\n$1=1I\n[mydump]\n$2=2I\n");
+  ASSERT_EQ(Config.FormatTable.size(), 1u);
+  EXPECT_EQ(Config.FormatTable[0].Tag, 2);
+}
+
+TEST_F(ConfigTest, EveryLoadStartsFromTheDefaults) {
+  LoadConfigText("[System]\nVerbose=On\nWarning=Off\nOutputExt=.txt\n[Const]\nk=1,float\n[Dump]\n$1=1I\n");
+  LoadConfigText("");
+  EXPECT_FALSE(Config.Verbose);
+  EXPECT_TRUE(Config.Warning);
+  EXPECT_EQ(Config.OutputExt, ".dmp");
+  EXPECT_EQ(Const('k').Kind, 0);
+  EXPECT_TRUE(Config.FormatTable.empty());
+  EXPECT_EQ(Config.ConfigList.Count(), 0);
+}
+
+TEST_F(ConfigTest, LoadConfigReadsTheFileThroughTheFileLayer) {
+  TMemoryFiles files;
+  files.Put("tessel.ini", "[System]\r\nConvert=On\r\n[Const]\r\nF=0.5,float\r\n[Dump]\r\n$0102=2I4F\r\n");
+  TFileApi* previous = SetFileApi(&files);
+  LoadConfig("tessel.ini");
+  SetFileApi(previous);
+  EXPECT_TRUE(Config.Convert);
+  EXPECT_EQ(Const('F').Value, 0.5);
+  ASSERT_EQ(Config.FormatTable.size(), 1u);
+  EXPECT_EQ(Config.FormatTable[0].Tag, 0x0102);
+}
+
+// ---- [Const] -----------------------------------------------------------------
+
+struct ConstCase {
+  std::string line;
+  char name;
+  char kind;
+  double value;
+};
+
+class ConstDefinedTest : public ConfigTest, public ::testing::WithParamInterface<ConstCase> {};
+
+TEST_P(ConstDefinedTest, SetsKindAndValue) {
+  const ConstCase& c = GetParam();
+  LoadConfigText("[Const]\n" + c.line + "\n");
+  EXPECT_EQ(Const(c.name).Kind, c.kind) << c.line;
+  EXPECT_EQ(Const(c.name).Value, c.value) << c.line;
+}
+
+const ConstCase kConstCases[] = {
+    {"k = 25.4, float ; mm", 'k', 'F', 25.4},
+    {"k=2,integer", 'k', 'I', 2.0},
+    {"k=1.5e3,float", 'k', 'F', 1500.0},
+    {"k=-0.001,float", 'k', 'F', -0.001},
+    {"k=1,\tfloat\t", 'k', 'F', 1.0},   // the kind is trimmed of control characters
+    {"\xC0=7,float", '\xC0', 'F', 7.0},  // any byte names a constant
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ConstDefinedTest, ::testing::ValuesIn(kConstCases));
+
+TEST_F(ConfigTest, UndefinedConstantsReadAsKindZeroValueZero) {
+  LoadConfigText("[Const]\nk=3,float\n");
+  EXPECT_EQ(Const('K').Kind, 0);
+  EXPECT_EQ(Const('K').Value, 0.0);
+  EXPECT_EQ(Const('F').Kind, 0);
+}
+
+TEST_F(ConfigTest, RepeatedConstantKeysAllTakeTheFirstLinesValue) {
+  LoadConfigText("[Const]\nk=1,float\nK=2,integer\nk=3,integer\n");
+  // k and K are two constants, but the reader matches their keys without
+  // regard to case, so every line carries the first one's value.
+  EXPECT_EQ(Const('k').Kind, 'F');
+  EXPECT_EQ(Const('k').Value, 1.0);
+  EXPECT_EQ(Const('K').Kind, 'F');
+  EXPECT_EQ(Const('K').Value, 1.0);
+}
+
+struct ConstErrorCase {
+  std::string name;
+  std::string value;  // as written after "="
+  std::int32_t code;
+};
+
+const ConstErrorCase kConstErrorCases[] = {
+    {"k", "1;float", 3001},  // the comment is cut before the comma is looked for
+    {"k", "1", 3001},
+    {"k", "", 3001},
+    {"k", "1,5,float", 3002},  // the first comma splits: "5,float" is no kind
+    {"k", "2,Integer", 3002},
+    {"k", "2,Float", 3002},
+    {"k", "2,", 3002},
+    {"k", "abc,Float", 3002},  // the kind is checked before the number
+    {"kk", "1,float", 3003},
+    {"", "1,float", 3003},
+};
+
+class ConstErrorTest : public ConfigTest, public ::testing::WithParamInterface<ConstErrorCase> {};
+
+TEST_P(ConstErrorTest, EntryCheckGivesTheCode) {
+  const ConstErrorCase& c = GetParam();
+  EXPECT_EQ(SetConstant(c.name, CleanValue(c.value)), c.code) << c.name << "=" << c.value;
+}
+
+TEST_P(ConstErrorTest, ReportEndsTheRunNamingTheWholeKey) {
+  const ConstErrorCase& c = GetParam();
+  std::string out;
+  std::string err;
+  CaptureConsole(&out, &err);
+  bool ended = false;
+  int exit_code = -1;
+  try {
+    LoadConfigText("[Const]\na=1,float\n" + c.name + "=" + c.value + "\nz=5,float\n");
+  } catch (const TRunEnded& end) {
+    ended = true;
+    exit_code = end.ExitCode;
+  }
+  CaptureConsole(nullptr, nullptr);
+  EXPECT_TRUE(ended) << c.name << "=" << c.value;
+  EXPECT_EQ(exit_code, kExitFailed);
+  EXPECT_EQ(out, "\r\nError : " + std::string(CP1251("неверная конфигурация параметра ")) + c.name + "\r\n");
+  EXPECT_EQ(Const('a').Kind, 'F') << "entries before the bad one are read";
+  EXPECT_EQ(Const('z').Kind, 0) << "entries after the bad one are not";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConstErrorTest, ::testing::ValuesIn(kConstErrorCases));
+
+TEST_F(ConfigTest, ConstLineWithoutEqualsIsPassedOver) {
+  LoadConfigText("[Const]\nkk\nk=2,float\n");
+  EXPECT_EQ(Const('k').Value, 2.0);
+}
+
+TEST_F(ConfigTest, MessageTextIsWindows1251Bytes) {
+  EXPECT_EQ(std::string(CP1251("неверная конфигурация параметра ")),
+            "\xED\xE5\xE2\xE5\xF0\xED\xE0\xFF \xEA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF "
+            "\xEF\xE0\xF0\xE0\xEC\xE5\xF2\xF0\xE0 ");
+}
+
+TEST_F(ConfigTest, UnreadableConstantNumberIsAConversionError) {
+  try {
+    LoadConfigText("[Const]\nk=abc,float\n");
+    FAIL() << "no conversion error";
+  } catch (const TConvertError& error) {
+    EXPECT_STREQ(error.what(), "'abc' is not a valid floating point value");
+  }
+}
+
+// ---- numbers of constants ----------------------------------------------------
+
+struct DecimalCase {
+  std::string text;
+  double value;
+};
+
+class DecimalValueTest : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalValueTest, ReadsTheDecimalForm) {
+  EXPECT_EQ(DecimalValue(GetParam().text), GetParam().value) << GetParam().text;
+}
+
+const DecimalCase kDecimalCases[] = {
+    {"1", 1.0},         {"-2.5", -2.5},  {"+3", 3.0},      {"1.5e3", 1500.0}, {"1E-2", 0.01},
+    {"1.", 1.0},        {".5", 0.5},     {"-.5e+1", -5.0}, {"007", 7.0},      {"0.1", 0.1},
+    {"+1.25E+02", 125.0}, {"1e308", 1e308},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DecimalValueTest, ::testing::ValuesIn(kDecimalCases));
+
+class NotDecimalTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NotDecimalTest, ThrowsQuotingTheText) {
+  const std::string& text = GetParam();
+  try {
+    DecimalValue(text);
+    FAIL() << "accepted: " << text;
+  } catch (const TConvertError& error) {
+    EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid floating point value");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NotDecimalTest,
+                         ::testing::Values("", "+", "-", ".", "e3", "1e", "1e+", "++1", "+-1", "1.2.3",
+                                           "inf", "nan", "0x10", "1\t", "\t1", "1,5", "1e999", "-1e999",
+                                           "1e-999", "1d3"));
+
+}  // namespace
+}  // namespace tessel
