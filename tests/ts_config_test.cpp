@@ -144,6 +144,21 @@ TEST_F(ConfigTest, LoadConfigReadsTheFileThroughTheFileLayer) {
   EXPECT_EQ(Config.FormatTable[0].Tag, 0x0102);
 }
 
+TEST_F(ConfigTest, ShippedIniHoldsTheDefaultsAndNeutralFactors) {
+  const std::string source = __FILE__;
+  LoadConfig(source.substr(0, source.rfind("tests")) + "tessel.ini");
+  EXPECT_FALSE(Config.Verbose);
+  EXPECT_FALSE(Config.Convert);
+  EXPECT_TRUE(Config.Warning);
+  EXPECT_EQ(Config.OutputExt, ".dmp");
+  EXPECT_EQ(Config.FormatSection, "Dump");
+  for (const char name : {'F', 'W', 'C', 'K'}) {
+    EXPECT_EQ(Const(name).Kind, 'F') << name;
+    EXPECT_EQ(Const(name).Value, 1.0) << name;
+  }
+  EXPECT_TRUE(Config.FormatTable.empty());
+}
+
 // ---- [Const] -----------------------------------------------------------------
 
 struct ConstCase {
