@@ -1,0 +1,47 @@
+// tessel: dumps X2 BOB model files as commented text.
+// Process services on Windows.
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <vector>
+
+#include "io/process.h"
+#include "io/process_native.h"
+
+// The arguments reach the program as the command line gives them: a name
+// with wildcards is a name, not a pattern for the runtime to expand.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace tessel {
+
+std::string ExecutablePath() {
+  std::vector<char> path(MAX_PATH);
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return "tessel.exe";
+    if (n < path.size()) return std::string(path.data(), n);
+    path.resize(path.size() * 2);  // the name was cut short
+  }
+}
+
+void PrepareProcess() {
+  // A file test on an empty removable drive must answer "no such file", not
+  // wait for someone to close a message box.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS);
+}
+
+void NativeConsoleWrite(bool to_error, std::string_view bytes) {
+  // WriteFile passes the bytes as they are: no code page, no line ends.
+  const HANDLE handle = ::GetStdHandle(to_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) return;
+    bytes.remove_prefix(n);
+  }
+}
+
+}  // namespace tessel
