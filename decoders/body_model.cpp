@@ -1,0 +1,44 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include "decoders/body_model.h"
+
+#include "decoders/block_frame.h"
+
+namespace tessel {
+
+TPoint BodyPoints;
+TMergedPoints MergedPoints;
+TPart BodyParts;
+TIndex PointMap;
+
+namespace {
+
+// Point records index their values with 32 bits; a point has at most 11.
+constexpr std::int64_t kMaxTableSize = 0xFFFFFFFF / 11;
+
+}  // namespace
+
+void ResetBodyModel() {
+  // Swapping with fresh tables hands the memory back, so that a large body
+  // does not leave its capacity to the bodies after it.
+  BodyPoints = TPoint{};
+  MergedPoints = TMergedPoints{};
+  BodyParts.Entries = std::vector<TPartEntry>{};
+  PointMap = TIndex{};
+}
+
+int KnownValueCount(std::int32_t point_tag) {
+  switch (point_tag) {
+    case 25: return 7;
+    case 27: return 9;
+    case 31: return 11;
+    default: return 0;
+  }
+}
+
+std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes) {
+  if (count <= 0) return 0;
+  const std::int64_t room = std::min(BytesLeft(in) / item_bytes, kMaxTableSize);
+  return static_cast<std::size_t>(std::min<std::int64_t>(count, room));
+}
+
+}  // namespace tessel

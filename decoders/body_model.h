@@ -1,0 +1,115 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// The BODY working model: the one body being read, held from its POIN, WEIG
+// and PART blocks until the writer has written it.
+//
+// The storage is flat, so that a body of millions of points stays compact:
+//   TPoint     a point table: the point records, one array holding the
+//              values of all its points and one holding all their weight
+//              entries;
+//   TIPoint    one point: its tag and where its own stretch of values and
+//              of weights starts in its table's arrays, with their counts;
+//   TMergedPoints  the merged point table: no copies, but the indices of the
+//              BodyPoints records that stand for each distinct position
+//              (nothing changes a record once it is read, so naming it is
+//              the same as copying it);
+//   TPart      the part table, TPartEntry one entry of it;
+//   TIndex     a dynamic array of 32-bit integers.
+//
+// Owner: this unit holds the instances for the whole run. DumpBODY empties
+// them when a body begins and when its BODY block ends; the readers of POIN,
+// WEIG and PART fill BodyPoints and BodyParts; the writer fills MergedPoints
+// and PointMap and reads everything.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "io/file_buff.h"
+
+namespace tessel {
+
+struct TWeight {
+  std::uint16_t Bone = 0;
+  std::int32_t Weight = 0;
+};
+
+struct TIPoint {
+  std::int32_t PointTag = 0;     // as read: 25, 27 or 31 for the known kinds
+  std::uint32_t ValueStart = 0;  // first value in the table's Values
+  std::uint32_t WeightStart = 0; // first entry in the table's Weights
+  std::uint16_t ValueCount = 0;  // values stored: 0 while none were read
+  std::uint16_t WeightCount = 0; // weight entries: 0 while none were read
+};
+
+struct TPoint {
+  std::uint8_t HasWeights = 0;  // 1 once a WEIG block of the body was read
+  std::vector<TIPoint> Points;
+  std::vector<std::int32_t> Values;
+  std::vector<TWeight> Weights;
+
+  // Value j of point p; a value that was never read counts as 0.
+  std::int32_t Value(const TIPoint& p, std::uint32_t j) const {
+    return j < p.ValueCount ? Values[p.ValueStart + j] : 0;
+  }
+  std::span<const TWeight> WeightsOf(const TIPoint& p) const {
+    if (std::size_t{p.WeightStart} + p.WeightCount > Weights.size()) return {};
+    return {Weights.data() + p.WeightStart, p.WeightCount};
+  }
+};
+
+using TIndex = std::vector<std::int32_t>;
+
+struct TMergedPoints {
+  std::uint8_t HasWeights = 0;  // set together with that of BodyPoints
+  TIndex Points;                // indices into BodyPoints.Points
+};
+
+struct TPartEntry {
+  std::int32_t Material = 0;
+  std::int32_t Point1 = 0;
+  std::int32_t Point2 = 0;
+  std::int32_t Point3 = 0;
+  std::int32_t Extra = 0;
+};
+
+struct TPart {
+  std::int32_t MaterialCount = 0;  // declared by the model's MAT5 block
+  std::int32_t PartCount = 0;      // of the last PART block read
+  std::int32_t PartValue = 0;      // the value after the part count; kept only
+  std::vector<TPartEntry> Entries;
+};
+
+extern TPoint BodyPoints;
+extern TMergedPoints MergedPoints;
+extern TPart BodyParts;
+extern TIndex PointMap;
+
+// Empties every table of the model and clears both HasWeights flags, so
+// that a body never shows another body's data; the material count stays.
+void ResetBodyModel();
+
+// The number of 32-bit values that follow a point tag: 7, 9 or 11 for the
+// tags 25, 27 and 31, 0 for any other tag.
+int KnownValueCount(std::int32_t point_tag);
+// The same, but an unknown tag also writes the point-tag error line to out
+// (defined with the POIN reader).
+int PointValueCount(std::int32_t point_tag, TIOStream& out);
+
+// The number of table entries a count read from the input may claim: never
+// below 0, and never more than the bytes left in the input can hold when
+// each item takes at least item_bytes (nor more than 32-bit indices reach).
+std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes);
+
+// Makes room for needed elements, growing by half at least, so that tables
+// built in many small steps neither copy often nor hold twice their size.
+template <typename T>
+void ReserveFor(std::vector<T>& table, std::size_t needed) {
+  if (needed <= table.capacity()) return;
+  table.reserve(std::max(needed, table.capacity() + table.capacity() / 2));
+}
+
+}  // namespace tessel

@@ -1,0 +1,49 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// Writes the body held by the working model: its point table, its weight
+// table (only if the body had weights) and its part table, in the plain
+// form (values as read) or, with Convert on, the converted form (merged
+// points, values scaled by the constants F, W and C, end rows).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "decoders/body_model.h"
+#include "io/file_buff.h"
+
+namespace tessel {
+
+// A point table as the writers see it: all points of a TPoint, or the
+// points of it that a merged table names.
+class TPointTable {
+ public:
+  TPointTable(const TPoint& points) : source_(points), has_weights_(points.HasWeights) {}
+  TPointTable(const TMergedPoints& merged, const TPoint& source)
+      : source_(source), order_(&merged.Points), has_weights_(merged.HasWeights) {}
+
+  std::size_t Count() const { return order_ != nullptr ? order_->size() : source_.Points.size(); }
+  const TIPoint& At(std::size_t i) const {
+    return source_.Points[order_ != nullptr ? static_cast<std::size_t>((*order_)[i]) : i];
+  }
+  const TPoint& Source() const { return source_; }
+  bool HasWeights() const { return has_weights_ != 0; }
+
+ private:
+  const TPoint& source_;
+  const TIndex* order_ = nullptr;
+  std::uint8_t has_weights_;
+};
+
+// The whole body, in the form Convert selects.
+void WriteBody(TIOStream& out);
+void WritePOIN(const TPointTable& table, TIOStream& out);
+// Writes nothing for a table without weights.
+void WriteWEIGHTS(const TPointTable& table, TIOStream& out);
+void WriteParts(const TPart& parts, TIOStream& out);
+// Appends value times C in the fixed-point text, followed by "; ", to the
+// line being built.
+void WriteScaled(std::string& line, std::int32_t value);
+
+}  // namespace tessel

@@ -1,0 +1,78 @@
+// tessel: dumps X2 BOB model files as commented text.
+// The POIN block: the body's point table, read into BodyPoints.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "decoders/block_decoders.h"
+#include "decoders/block_frame.h"
+#include "decoders/body_model.h"
+#include "io/cp1251.h"
+#include "io/stream_readers.h"
+#include "io/text_format.h"
+
+namespace tessel {
+
+namespace {
+
+// A point is at least its tag and the 7 values of the smallest kind.
+constexpr std::int64_t kMinPointBytes = 2 + 7 * 4;
+
+// Reads the value_count values of point p into the table. When the values
+// outgrow what was reserved, room is made for the points still to come as
+// if they were all of this kind, so that a table of one kind grows once.
+void ReadPointValues(TIOStream& in, TPoint& table, TIPoint& p, int value_count, std::size_t points_after) {
+  std::vector<std::int32_t>& values = table.Values;
+  if (values.size() + value_count > values.capacity()) {
+    values.reserve(values.size() + value_count * (points_after + 1));
+  }
+  p.ValueStart = static_cast<std::uint32_t>(values.size());
+  p.ValueCount = static_cast<std::uint16_t>(value_count);
+  for (int j = 0; j < value_count; ++j) values.push_back(ReadLong(in));
+}
+
+// The points from index first on were not read by this block: like a
+// resized table they keep what they held before it, and a point beyond the
+// previous table holds nothing (tag 0, no values).
+void KeepUnreadValues(TPoint& table, const std::vector<std::int32_t>& old_values, std::size_t first) {
+  for (std::size_t i = first; i < table.Points.size(); ++i) {
+    TIPoint& p = table.Points[i];
+    const auto start = old_values.begin() + p.ValueStart;
+    p.ValueStart = static_cast<std::uint32_t>(table.Values.size());
+    table.Values.insert(table.Values.end(), start, start + p.ValueCount);
+  }
+}
+
+}  // namespace
+
+int PointValueCount(std::int32_t point_tag, TIOStream& out) {
+  const int count = KnownValueCount(point_tag);
+  if (count == 0) {
+    std::string line(CP1251("//Err: Неизвестный тег "));
+    AppendHexLong(line, point_tag);
+    line += CP1251(", таблица POIN пропускается.\r\n");
+    WriteText(out, line);
+  }
+  return count;
+}
+
+void ReadPOIN(TIOStream& in, TIOStream& out) {
+  TPoint& table = BodyPoints;
+  const std::size_t count = TableSize(in, ReadLong(in), kMinPointBytes);
+  const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
+  table.Points.resize(count);
+  table.Values.reserve(count * KnownValueCount(25));
+  std::size_t i = 0;
+  for (; i < count && !InputEnded(in, out); ++i) {
+    TIPoint& p = table.Points[i];
+    p.PointTag = ReadWord(in);
+    const int value_count = PointValueCount(p.PointTag, out);
+    if (value_count == 0) break;
+    ReadPointValues(in, table, p, value_count, count - i - 1);
+  }
+  KeepUnreadValues(table, old_values, i);
+  CheckClosingTag(in, out, "/POI");
+}
+
+}  // namespace tessel

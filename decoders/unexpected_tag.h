@@ -1,0 +1,16 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "io/file_buff.h"
+
+namespace tessel {
+
+// The two lines of a container that met a value opening none of the blocks
+// it expects: expected (the "//Err: Ждали ..., обнаружили " text) with the
+// value's four characters, then the container's format-error line.
+void WriteUnexpectedTag(TIOStream& out, std::string_view expected, std::int32_t tag, std::string_view format_error);
+
+}  // namespace tessel

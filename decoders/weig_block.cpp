@@ -1,0 +1,69 @@
+// tessel: dumps X2 BOB model files as commented text.
+// The WEIG block: bone weights of the body's points, read into BodyPoints.
+
+#include <limits>
+
+#include "decoders/block_decoders.h"
+#include "decoders/block_frame.h"
+#include "decoders/body_model.h"
+#include "io/cp1251.h"
+#include "io/stream_readers.h"
+
+namespace tessel {
+
+namespace {
+
+// A weight entry: bone number (16 bits) and weight (32 bits).
+constexpr std::int64_t kWeightEntryBytes = 2 + 4;
+
+TWeight ReadWeightEntry(TIOStream& in) {
+  TWeight entry;
+  entry.Bone = static_cast<std::uint16_t>(ReadWord(in));
+  entry.Weight = ReadLong(in);
+  return entry;
+}
+
+// Reads the entries of a point the point table does not hold; they are
+// dropped.
+void SkipPointWeights(TIOStream& in, TIOStream& out, std::int32_t weight_count) {
+  for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) ReadWeightEntry(in);
+}
+
+// Replaces the weights of point p with the entries that follow. Entries the
+// input ends before stay zero, as in a table resized to the count.
+void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t weight_count) {
+  std::vector<TWeight>& weights = BodyPoints.Weights;
+  const std::size_t count = TableSize(in, weight_count, kWeightEntryBytes);
+  if (weights.size() + count > std::numeric_limits<std::uint32_t>::max()) {  // beyond 32-bit indices
+    SkipPointWeights(in, out, weight_count);
+    return;
+  }
+  const std::size_t start = weights.size();
+  ReserveFor(weights, start + count);
+  for (std::size_t j = 0; j < count && !InputEnded(in, out); ++j) weights.push_back(ReadWeightEntry(in));
+  weights.resize(start + count);
+  p.WeightStart = static_cast<std::uint32_t>(start);
+  p.WeightCount = static_cast<std::uint16_t>(count);
+}
+
+}  // namespace
+
+void ReadWEIG(TIOStream& in, TIOStream& out) {
+  BodyPoints.HasWeights = 1;
+  MergedPoints.HasWeights = 1;
+  const std::int32_t point_count = ReadLong(in);
+  bool dropped = false;
+  for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
+    const std::int32_t weight_count = ReadWord(in);
+    if (static_cast<std::size_t>(k) < BodyPoints.Points.size()) {
+      ReadPointWeights(in, out, BodyPoints.Points[k], weight_count);
+    } else {
+      SkipPointWeights(in, out, weight_count);
+      dropped = true;
+    }
+  }
+  CheckClosingTag(in, out, "/WEI");
+  if (dropped) WriteText(out, CP1251("//Warn: WEIG: весов больше, чем точек в POIN, лишние пропущены.\r\n"));
+}
+
+}  // namespace tessel
