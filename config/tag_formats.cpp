@@ -16,15 +16,12 @@ constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A new format goes after every format whose tag is less or equal, so the
-// table stays ascending and a repeated tag follows its earlier entries.
-TIFmt& InsertFormat(std::int32_t tag) {
-  TFmt& table = Config.FormatTable;
-  const auto after = std::upper_bound(table.begin(), table.end(), tag,
-                                      [](std::int32_t t, const TIFmt& entry) { return t < entry.Tag; });
-  TIFmt format;
-  format.Tag = tag;
-  return *table.insert(after, std::move(format));
+// Where a new format goes: after every format whose tag is less or equal,
+// so the table stays ascending and a repeated tag follows its earlier
+// entries.
+TFmt::iterator InsertionPlace(TFmt& table, std::int32_t tag) {
+  return std::upper_bound(table.begin(), table.end(), tag,
+                          [](std::int32_t t, const TIFmt& entry) { return t < entry.Tag; });
 }
 
 // With Convert off every letter counts as "I": the values stay raw.
@@ -39,11 +36,17 @@ TFmtGroup MakeGroup(std::int32_t count, char letter) {
   return group;
 }
 
-}  // namespace
+// Keys of other entries (the extra-tag texts among them) are no formats.
+bool IsFormatKey(const std::string& key) { return !key.empty() && key.front() == '$'; }
 
-void ParseFormat(const std::string& key, const std::string& text) {
-  if (key.empty() || key.front() != '$') return;
-  TIFmt& format = InsertFormat(HexTagValue(key));
+TIFmt NewFormat(std::int32_t tag) {
+  TIFmt format;
+  format.Tag = tag;
+  return format;
+}
+
+// The optional "-" and the groups of a format text.
+void ReadFormatText(TIFmt& format, const std::string& text) {
   std::size_t position = 1;
   if (!text.empty() && text.front() == '-') {
     format.Warn = Config.Warning && Config.Convert;
@@ -53,6 +56,27 @@ void ParseFormat(const std::string& key, const std::string& text) {
   char letter = 0;
   while (ReadGroup(position, text, count, letter)) format.Groups.push_back(MakeGroup(count, letter));
   format.GroupCount = static_cast<std::int32_t>(format.Groups.size());
+}
+
+}  // namespace
+
+void ParseFormat(const std::string& key, const std::string& text) {
+  if (!IsFormatKey(key)) return;
+  TFmt& table = Config.FormatTable;
+  const std::int32_t tag = HexTagValue(key);
+  ReadFormatText(*table.insert(InsertionPlace(table, tag), NewFormat(tag)), text);
+}
+
+// Appending in entry order and sorting stably by tag puts every format
+// after all earlier ones of a lower or equal tag: the table that inserting
+// them one by one gives.
+void ParseFormats(const std::vector<std::pair<std::string, std::string>>& entries) {
+  TFmt& table = Config.FormatTable;
+  for (const auto& [key, text] : entries) {
+    if (!IsFormatKey(key)) continue;
+    ReadFormatText(table.emplace_back(NewFormat(HexTagValue(key))), text);
+  }
+  std::stable_sort(table.begin(), table.end(), [](const TIFmt& a, const TIFmt& b) { return a.Tag < b.Tag; });
 }
 
 // Both comparisons are made in every round, so a round that meets an equal

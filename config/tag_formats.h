@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessel {
@@ -30,6 +31,10 @@ using TFmt = std::vector<TIFmt>;
 // Adds the format of one formats-section entry when key begins with "$".
 // Throws TConvertError for a "$" key that is no hexadecimal tag.
 void ParseFormat(const std::string& key, const std::string& text);
+// ParseFormat for every (key, format text) pair in order, with the same
+// resulting table; it is sorted once at the end instead of shifted for
+// every entry, so a large section loads in n log n.
+void ParseFormats(const std::vector<std::pair<std::string, std::string>>& entries);
 // Position in FormatTable of an entry with this tag, or -1.
 std::int32_t FindFormat(std::int32_t tag);
 

@@ -3,6 +3,8 @@
 #include "config/ts_config.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/config_numbers.h"
 #include "config/config_values.h"
@@ -101,7 +103,10 @@ void ReadFormatSection(const TIniFile& ini) {
   TConfigList& list = Config.ConfigList;
   list.Assign(ini.ReadSection(Config.FormatSection));
   list.Sort();
-  for (int i = 0; i < list.Count(); ++i) ParseFormat(list.Name(i), CleanValue(list.ValueAt(i)));
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) entries.emplace_back(list.Name(i), CleanValue(list.ValueAt(i)));
+  ParseFormats(entries);
 }
 
 void LoadConfigText(const std::string& text) {

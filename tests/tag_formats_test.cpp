@@ -160,6 +160,29 @@ TEST_F(FormatTest, FindFormatReturnsTheEqualTagTheSearchMeetsFirst) {
   EXPECT_EQ(Config.FormatTable[found].Groups.at(0).Count, 2);
 }
 
+// Tag and first group's count of every entry: enough to tell entries with
+// equal tags apart when each has its own count.
+std::vector<std::pair<std::int32_t, std::int32_t>> TableShape() {
+  std::vector<std::pair<std::int32_t, std::int32_t>> shape;
+  for (const TIFmt& format : Config.FormatTable) shape.emplace_back(format.Tag, format.Groups.at(0).Count);
+  return shape;
+}
+
+TEST_F(FormatTest, ParseFormatsBuildsTheTableOfOneByOneInsertion) {
+  const std::vector<std::pair<std::string, std::string>> first = {{"$20", "1I"}, {"$5", "2I"}, {"$20", "3I"}};
+  const std::vector<std::pair<std::string, std::string>> more = {
+      {"$5", "4I"}, {"N0A", "5I"}, {"$FFFFFFFF", "6I"}, {"$020", "7I"}, {"$1", "8I"}, {"$5", "9I"}};
+  for (const auto& [key, text] : first) ParseFormat(key, text);
+  for (const auto& [key, text] : more) ParseFormat(key, text);
+  const auto one_by_one = TableShape();
+  Config = TConfig{};
+  ParseFormats(first);
+  ParseFormats(more);  // onto a table that already holds formats
+  EXPECT_EQ(TableShape(), one_by_one);
+  EXPECT_EQ(one_by_one, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                            {-1, 6}, {1, 8}, {5, 2}, {5, 4}, {5, 9}, {32, 1}, {32, 3}, {32, 7}}));
+}
+
 TEST_F(FormatTest, FindFormatOnEmptyTableIsMinusOne) {
   LoadConfigText("");
   EXPECT_EQ(FindFormat(0), -1);
