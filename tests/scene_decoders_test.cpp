@@ -1,0 +1,142 @@
+// tessel: dumps X2 BOB model files as commented text.
+// Scene decoders run on bytes in memory: what the golden cases cannot show
+// directly (how much a record reads, counts before a tag at the very start
+// of the input, records longer than one write, extra-tag values at the
+// edges of their range).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "config/config_values.h"
+#include "config/ts_config.h"
+#include "decoders/block_decoders.h"
+#include "decoders/block_frame.h"
+#include "io/cp1251.h"
+#include "io/memory_files.h"
+#include "io/stream_readers.h"
+
+namespace tessel {
+namespace {
+
+// Big-endian bytes of a 32-bit value, as the file holds it.
+std::string Long(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+class SceneDecodersTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = SetFileApi(&files_); }
+  void TearDown() override {
+    in_.reset();
+    out_.reset();
+    SetFileApi(previous_);
+    Config = TConfig{};
+  }
+
+  TIOStream& In(const std::string& bytes) {
+    files_.Put("in", bytes);
+    in_ = std::make_unique<TIOStream>("in", 64);
+    in_->Open(false);
+    return *in_;
+  }
+  TIOStream& Out() {
+    if (!out_) {
+      out_ = std::make_unique<TIOStream>("out", 64);
+      out_->Rewrite();
+    }
+    return *out_;
+  }
+  std::string Dump() {
+    Out().Flush();
+    return *files_.Get("out");
+  }
+
+  TMemoryFiles files_;
+  TFileApi* previous_ = nullptr;
+  std::unique_ptr<TIOStream> in_;
+  std::unique_ptr<TIOStream> out_;
+};
+
+TEST_F(SceneDecodersTest, RecordWithoutFormatReadsNothing) {
+  TIOStream& in = In(Long(5));
+  EXPECT_FALSE(DumpTagParams(in, Out(), 0x0102));
+  EXPECT_EQ(in.Position(), 0);
+  EXPECT_EQ(Dump(), CP1251("//Err: формат параметров для тега 0x00000102 неизвестен.\r\n"));
+}
+
+TEST_F(SceneDecodersTest, RecordReadsExactlyItsFormatsValuesAndStaysOpen) {
+  LoadConfigText("[Dump]\n$0102=1I2I\n");
+  TIOStream& in = In(Long(1) + Long(2) + Long(0xFFFFFFFF) + Long(9));
+  EXPECT_TRUE(DumpTagParams(in, Out(), 0x0102));
+  EXPECT_EQ(in.Position(), 12);
+  EXPECT_EQ(Dump(), "{ 0x0102; 1; 2;-1; ");
+}
+
+TEST_F(SceneDecodersTest, LongRecordReachesTheDumpWhole) {
+  constexpr int kValues = 20000;  // far more text than one piece holds
+  LoadConfigText("[Dump]\n$1=" + std::to_string(kValues) + "I\n");
+  std::string input;
+  std::string expected = "{ 0x0001; ";
+  for (int i = 0; i < kValues; ++i) {
+    input += Long(static_cast<std::uint32_t>(i));
+    expected += std::to_string(i) + ";";
+  }
+  expected += " ";
+  TIOStream& in = In(input);
+  EXPECT_TRUE(DumpTagParams(in, Out(), 1));
+  EXPECT_FALSE(in.PastEnd());
+  EXPECT_EQ(Dump(), expected);
+}
+
+TEST_F(SceneDecodersTest, RecordStopsAtTheEndOfTheInput) {
+  LoadConfigText("[Dump]\n$1=2000000000I3I\n");
+  TIOStream& in = In(Long(7) + Long(8));
+  EXPECT_TRUE(DumpTagParams(in, Out(), 1));
+  EXPECT_TRUE(in.PastEnd());
+  EXPECT_EQ(Dump(), "{ 0x0001; 7;8;0; ");
+}
+
+// A NOTE tag at the very start of the input: there is nothing before it, so
+// the count comes from the first four bytes (the tag itself); the entries
+// still end with the input.
+TEST_F(SceneDecodersTest, CountBeforeTagNeverReadsBeforeTheStart) {
+  TIOStream& in = In("NOTE");
+  ReadLong(in);
+  DumpNOTE(in, Out());
+  const std::string expected = std::string(CP1251("// Note track length 1313821765\r\nT\r\n0; ;\r\n")) +
+                               std::string(kInputEndedLine) +
+                               std::string(CP1251("-1;\r\n//Err: Отсутствует закрывающий оператор /NOT\r\n\r\n"));
+  EXPECT_EQ(Dump(), expected);
+}
+
+TEST_F(SceneDecodersTest, ExtraTagLines) {
+  struct Case {
+    bool convert;
+    std::int32_t value;
+    std::string line;
+  };
+  const Case cases[] = {
+      {false, 1, "first"},
+      {true, 255, "last"},
+      {false, 0, ""},
+      {true, std::numeric_limits<std::int32_t>::min(), ""},
+      {false, 2, std::string(CP1251("//Доп. тег = 02."))},
+      {false, 256, std::string(CP1251("//Доп. тег = 00000100."))},
+      {false, std::numeric_limits<std::int32_t>::max(), std::string(CP1251("//Доп. тег = 7FFFFFFF."))},
+      {true, 2, std::string(CP1251("//Err: неизвестный доп. тег 00000002. Пропущен."))},
+      {true, 256, std::string(CP1251("//Err: неизвестный доп. тег 00000100. Пропущен."))},
+  };
+  for (const Case& c : cases) {
+    LoadConfigText(std::string("[System]\nConvert=") + (c.convert ? "On" : "Off") + "\n[Dump]\nN01=first\nNFF=last\n");
+    out_.reset();
+    WriteExtraTag(c.value, Out());
+    EXPECT_EQ(Dump(), c.line + "\r\n") << c.convert << " " << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace tessel
