@@ -62,13 +62,15 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out) {
 
 // One body: header, sub-blocks, tables. Each body starts from an empty
 // model, so that it shows nothing of the body before it.
-void DumpOneBody(TIOStream& in, TIOStream& out, bool last) {
+void DumpOneBody(TIOStream& in, TIOStream& out) {
   ResetBodyModel();
   DumpBodyHeader(in, out);
   ReadBodyBlocks(in, out);
   WriteBody(out);
   if (Config.Verbose) WriteText(out, "// End BODY \r\n");
-  if (last) return;
+}
+
+void WriteBodySeparator(TIOStream& out) {
   WriteText(out, "\r\n");
   if (Config.Verbose) WriteText(out, "// Next BODY\r\n");
 }
@@ -86,7 +88,8 @@ void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count) {
   }
   BodyParts.MaterialCount = material_count;
   for (std::int32_t body = 1; body <= body_count && !InputEnded(in, out); ++body) {
-    DumpOneBody(in, out, body == body_count);
+    if (body > 1) WriteBodySeparator(out);
+    DumpOneBody(in, out);
   }
   CheckClosingTag(in, out, "/BOD");
   if (Config.Verbose) WriteText(out, "// End BODY \r\n");

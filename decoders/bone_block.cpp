@@ -16,8 +16,9 @@ void DumpBONE(TIOStream& in, TIOStream& out) {
   AppendInt(line, bone_count);
   line += ";\r\n";
   WriteText(out, line);
-  for (std::int32_t k = 0; k < bone_count && !InputEnded(in, out); ++k) {
+  for (std::int32_t k = 0; k < bone_count; ++k) {
     line = ReadZString(in);
+    if (InputEnded(in, out)) break;  // the name was cut short
     line += ";  // ";
     AppendInt(line, k);
     line += "\r\n";

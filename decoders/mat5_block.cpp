@@ -49,9 +49,10 @@ void BuildMaterialLine(std::string& line, const std::int32_t (&words)[kMaterialW
 void DumpMAT5(TIOStream& in, TIOStream& out, std::int32_t& material_count) {
   material_count = ReadLong(in);
   std::string line;
-  for (std::int32_t m = 0; m < material_count && !InputEnded(in, out); ++m) {
+  for (std::int32_t m = 0; m < material_count; ++m) {
     std::int32_t words[kMaterialWords] = {};
     ReadWords(in, kMaterialWords, words, kMaterialWords);
+    if (InputEnded(in, out)) break;  // no whole material was left to read
     BuildMaterialLine(line, words);
     WriteText(out, line);
   }

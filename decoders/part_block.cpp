@@ -46,6 +46,15 @@ void ReadPartGroups(TIOStream& in, TIOStream& out, std::size_t& total) {
   for (std::int32_t g = 0; g < group_count && !InputEnded(in, out); ++g) ReadGroup(in, out, total);
 }
 
+// The value between two parts of one PART block: its meaning is unknown,
+// so it is read and passed over with a note.
+void ReadPartSeparator(TIOStream& in, TIOStream& out) {
+  ReadLong(in);
+  // The "c" in the second word is the Latin letter, as the line has always
+  // been written.
+  WriteText(out, CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"));
+}
+
 }  // namespace
 
 void ReadPART(TIOStream& in, TIOStream& out) {
@@ -54,13 +63,8 @@ void ReadPART(TIOStream& in, TIOStream& out) {
   std::size_t total = 0;
   const std::int64_t part_count = BodyParts.PartCount;
   for (std::int64_t k = 1; k <= part_count && !InputEnded(in, out); ++k) {
+    if (k > 1) ReadPartSeparator(in, out);
     ReadPartGroups(in, out, total);
-    if (k != part_count) {
-      ReadLong(in);  // stands between two parts; its meaning is unknown
-      // The "c" in the second word is the Latin letter, as the line has
-      // always been written.
-      WriteText(out, CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"));
-    }
   }
   CheckClosingTag(in, out, "/PAR");
 }
