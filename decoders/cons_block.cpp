@@ -21,12 +21,13 @@ void DumpCONS(TIOStream& in, TIOStream& out) {
 
   const double k = Const('K').Value;
   for (std::int32_t i = 0; i < pair_count; ++i) {
-    if (InputEnded(in, out)) break;
+    const std::int32_t integer = ReadLong(in);
+    const std::int32_t raw = ReadLong(in);
+    if (InputEnded(in, out)) break;  // the pair was cut short
     text.clear();
-    AppendInt(text, ReadLong(in));
+    AppendInt(text, integer);
     text += ';';
-    const double scaled = static_cast<double>(ReadLong(in)) * k;
-    AppendFixed(text, scaled);
+    AppendFixed(text, static_cast<double>(raw) * k);
     text += "; ";
     WriteText(out, text);
   }

@@ -19,11 +19,13 @@ void DumpNOTE(TIOStream& in, TIOStream& out) {
   WriteText(out, line);
 
   for (std::int32_t i = 0; i < entry_count; ++i) {
-    if (InputEnded(in, out)) break;
+    const std::int32_t value = ReadLong(in);
+    std::string text = ReadZString(in);
+    if (InputEnded(in, out)) break;  // the entry was cut short
     line.clear();
-    AppendInt(line, ReadLong(in));
+    AppendInt(line, value);
     line += "; ";
-    line += ReadZString(in);
+    line += text;
     line += ";\r\n";
     WriteText(out, line);
   }

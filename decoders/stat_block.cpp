@@ -20,9 +20,10 @@ namespace {
 void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
   std::string line;
   for (std::int64_t i = 1; i <= frame_count; ++i) {
-    if (InputEnded(in, out)) return;
+    const std::int32_t tag = ReadLong(in);
+    if (InputEnded(in, out)) return;  // no frame left to read
     line.clear();
-    const bool known = AppendTagParams(in, out, ReadLong(in), line);
+    const bool known = AppendTagParams(in, out, tag, line);
     if (known) {
       line += "} // ";
       AppendInt(line, i);

@@ -52,8 +52,10 @@ void AppendValue(std::string& line, const TFmtGroup& group, std::int32_t value) 
 }
 
 void AppendGroup(TIOStream& in, TIOStream& out, const TFmtGroup& group, std::string& line) {
-  for (std::int32_t i = 0; i < group.Count && !in.PastEnd(); ++i) {
-    AppendValue(line, group, ReadLong(in));
+  for (std::int32_t i = 0; i < group.Count; ++i) {
+    const std::int32_t value = ReadLong(in);
+    if (in.PastEnd()) break;  // only values wholly in the input are written
+    AppendValue(line, group, value);
     if (line.size() >= kFlushSize) {
       WriteText(out, line);
       line.clear();

@@ -14,8 +14,8 @@ namespace tessel {
 // of a doubtful format, then "{ 0x<tag>; " and the values group by group,
 // leaving the line open. A tag without a format appends the unknown-format
 // line instead, reads nothing and gives false. A very long record is
-// flushed to out in pieces. Once the input is exhausted the record stops
-// after the value that ran past the end.
+// flushed to out in pieces. A record cut short by the end of the input
+// holds the values that were wholly there.
 bool AppendTagParams(TIOStream& in, TIOStream& out, std::int32_t tag, std::string& line);
 
 }  // namespace tessel

@@ -97,17 +97,28 @@ TEST_F(SceneDecodersTest, RecordStopsAtTheEndOfTheInput) {
   TIOStream& in = In(Long(7) + Long(8));
   EXPECT_TRUE(DumpTagParams(in, Out(), 1));
   EXPECT_TRUE(in.PastEnd());
-  EXPECT_EQ(Dump(), "{ 0x0001; 7;8;0; ");
+  EXPECT_EQ(Dump(), "{ 0x0001; 7;8; ");
+}
+
+// A pair cut short by the end of the input is not made up from zeros.
+TEST_F(SceneDecodersTest, ConstantsEndWithTheInput) {
+  LoadConfigText("[Const]\nK=0.5,float\n");
+  TIOStream& in = In("CONS" + Long(3) + Long(1) + Long(3) + Long(2));
+  ReadLong(in);
+  DumpCONS(in, Out());
+  const std::string expected = std::string("K 3; 1;1.500000; ") + std::string(kInputEndedLine) +
+                               std::string(CP1251("//Err: Отсутствует закрывающий оператор /CON\r\n"));
+  EXPECT_EQ(Dump(), expected);
 }
 
 // A NOTE tag at the very start of the input: there is nothing before it, so
 // the count comes from the first four bytes (the tag itself); the entries
-// still end with the input.
+// still end with the input, and none is made up from the missing bytes.
 TEST_F(SceneDecodersTest, CountBeforeTagNeverReadsBeforeTheStart) {
   TIOStream& in = In("NOTE");
   ReadLong(in);
   DumpNOTE(in, Out());
-  const std::string expected = std::string(CP1251("// Note track length 1313821765\r\nT\r\n0; ;\r\n")) +
+  const std::string expected = std::string(CP1251("// Note track length 1313821765\r\nT\r\n")) +
                                std::string(kInputEndedLine) +
                                std::string(CP1251("-1;\r\n//Err: Отсутствует закрывающий оператор /NOT\r\n\r\n"));
   EXPECT_EQ(Dump(), expected);
