@@ -17,7 +17,7 @@ void DumpCONS(TIOStream& in, TIOStream& out) {
   std::string text("K ");
   AppendInt(text, pair_count);
   text += "; ";
-  WriteText(out, text);
+  if (!InputEnded(in, out)) WriteText(out, text);
 
   const double k = Const('K').Value;
   for (std::int32_t i = 0; i < pair_count; ++i) {

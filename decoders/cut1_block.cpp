@@ -19,8 +19,8 @@ namespace {
 // path should begin ends the list: the two error lines, no further paths.
 void DumpPaths(TIOStream& in, TIOStream& out, std::int32_t path_count) {
   for (std::int32_t i = 0; i < path_count; ++i) {
-    if (InputEnded(in, out)) return;
     const std::int32_t tag = ReadLong(in);
+    if (InputEnded(in, out)) return;  // no path left to read
     if (tag != kTagPATH) {
       std::string line(CP1251("//Err: Ждали PATH, обнаружили "));
       AppendTag(line, tag);
@@ -50,6 +50,7 @@ void DumpVER(TIOStream& in, TIOStream& out) {
     DumpINFO(in, out);
     version = ReadLong(in);
   }
+  if (InputEnded(in, out)) return;  // no version left to read
   std::string line("VER: ");
   AppendInt(line, version);
   line += ";\r\n";

@@ -13,7 +13,7 @@ void DumpNAME(TIOStream& in, TIOStream& out) {
   std::string line("N ");
   line += ReadZString(in);
   line += "; ";
-  WriteText(out, line);
+  if (!InputEnded(in, out)) WriteText(out, line);  // a name cut short is left out
   CheckClosingTag(in, out, "/NAM");
 }
 

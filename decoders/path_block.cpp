@@ -24,6 +24,7 @@ void WritePathHeader(TIOStream& in, TIOStream& out) {
   const std::int32_t b = ReadLong(in);
   const std::int32_t c = ReadLong(in);
   const std::int32_t f = ReadLong(in);
+  if (InputEnded(in, out)) return;  // the header was cut short
   std::string line("P ");
   AppendInt(line, p);
   line += "; B ";
