@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# tessel: dumps X2 BOB model files as commented text.
+#
+# CI stage: the Windows build and the release packages. Cross-builds
+# tessel.exe with mingw-w64, packs the Windows zip, runs every golden case
+# and the Windows-only checks under Wine against the tessel.exe taken from
+# that zip, then packs the Linux tarball and .deb and runs the packed tessel
+# once. Needs root for apt-get on a fresh Debian 12; non-interactive.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export DEBIAN_FRONTEND=noninteractive
+
+win_build=build-win
+host_build=build-winhost
+
+install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  if ((${#missing[@]})); then
+    echo "== installing: ${missing[*]}"
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+fail() {
+  echo "windows stage: $*" >&2
+  exit 1
+}
+
+# The archive holds exactly these files below its one top folder.
+check_listing() { # archive, expected files...
+  local archive=$1 listing want
+  shift
+  listing=$(cmake -E tar tf "$archive" | sed 's|^[^/]*/||' | grep -v '/$' | sort)
+  want=$(printf '%s\n' "$@" | sort)
+  [[ $listing == "$want" ]] || fail "$archive holds:
+$listing
+expected:
+$want"
+  echo "== $archive: $(echo $listing)"
+}
+
+# Runs a packed tessel (with the launcher words before it) on a small
+# model beside it; the dump must appear beside the model.
+smoke_run() { # folder, command words...
+  local dir=$1
+  shift
+  "$host_build/tools/bobgen" tests/wine/sample_scene.txt "$dir/sample scene.bob"
+  (cd "$dir" && "$@" "sample scene.bob" </dev/null)
+  [[ -s "$dir/sample scene.dmp" ]] || fail "the packed tessel in $dir wrote no dump"
+}
+
+install_missing cmake ninja-build g++ libgtest-dev libgmock-dev dpkg-dev g++-mingw-w64-x86-64 wine64
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-ci-windows-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "== Windows zip"
+cmake -S . -B "$win_build" -G Ninja -DTESSEL_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build "$win_build" --target package
+zip=$(realpath "$win_build"/tessel-*-win64.zip)
+check_listing "$zip" tessel.exe tessel.ini README.md LICENSE
+(cd "$work" && cmake -E tar xf "$zip")
+unpacked=$(ls -d "$work"/tessel-*-win64)
+
+echo "== golden cases and Windows-only checks under Wine, on the packed tessel.exe"
+bash tests/wine/run_golden_under_wine.sh --exe "$unpacked/tessel.exe" --host-build "$host_build"
+
+echo "== Linux tarball and .deb"
+# The packages take tessel as built; cpack run directly (not the package
+# target, which builds everything) leaves the unit tests alone.
+cmake -S . -B "$host_build" -G Ninja -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+cmake --build "$host_build" --target tessel
+(cd "$host_build" && cpack)
+tarball=$(ls "$host_build"/tessel-*-Linux.tar.gz)
+deb=$(ls "$host_build"/tessel_*.deb)
+check_listing "$tarball" bin/tessel bin/tessel.ini share/doc/tessel/README.md share/doc/tessel/LICENSE
+dpkg-deb -x "$deb" "$work/deb"
+[[ -x $work/deb/usr/bin/tessel && -f $work/deb/usr/bin/tessel.ini ]] || fail "$deb lacks usr/bin/tessel or its tessel.ini"
+echo "== $deb: $(dpkg-deb -f "$deb" Package Version Architecture Depends | tr '\n' ' ')"
+
+echo "== the packed programs run with the packed tessel.ini"
+smoke_run "$work/deb/usr/bin" ./tessel
+(
+  export WINEPREFIX="${TESSEL_WINEPREFIX:-/tmp/tessel-wine-$(id -u)}" WINEDEBUG=-all
+  unset DISPLAY WAYLAND_DISPLAY
+  wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine)
+  smoke_run "$unpacked" timeout 60 "$wine" tessel.exe
+)
+echo "== Windows stage passed: $zip $tarball $deb"
