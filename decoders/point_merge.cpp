@@ -26,7 +26,7 @@ std::uint64_t PositionHash(std::int32_t x, std::int32_t y, std::int32_t z) {
 }  // namespace
 
 TPositionMap::TPositionMap(const TPoint& points, const TMergedPoints& merged, std::size_t point_count)
-    : points_(points), merged_(merged), slots_(SlotCount(point_count), -1), mask_(slots_.size() - 1) {}
+    : points_(points), merged_(merged), slots_(SlotCount(point_count)), mask_(slots_.size() - 1) {}
 
 bool TPositionMap::SamePosition(const TIPoint& a, const TIPoint& b) const {
   for (std::uint32_t j = 0; j < 3; ++j) {
@@ -35,22 +35,21 @@ bool TPositionMap::SamePosition(const TIPoint& a, const TIPoint& b) const {
   return true;
 }
 
-std::size_t TPositionMap::SlotOf(const TIPoint& p) const {
-  std::size_t slot = PositionHash(points_.Value(p, 0), points_.Value(p, 1), points_.Value(p, 2)) & mask_;
-  for (;;) {
-    const std::int32_t merged_index = slots_[slot];
-    if (merged_index < 0) return slot;
-    if (SamePosition(points_.Points[merged_.Points[merged_index]], p)) return slot;
-    slot = (slot + 1) & mask_;
+std::int32_t TPositionMap::FindOrAdd(const TIPoint& p, std::int32_t next_index) {
+  const std::uint64_t hash = PositionHash(points_.Value(p, 0), points_.Value(p, 1), points_.Value(p, 2));
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+    TSlot& s = slots_[slot];
+    if (s.merged < 0) {
+      s = TSlot{next_index, check};
+      return -1;
+    }
+    if (s.check == check && SamePosition(points_.Points[merged_.Points[s.merged]], p)) return s.merged;
   }
 }
 
-std::int32_t TPositionMap::Find(const TIPoint& p) const { return slots_[SlotOf(p)]; }
-
-void TPositionMap::Add(const TIPoint& p, std::int32_t merged_index) { slots_[SlotOf(p)] = merged_index; }
-
-std::int32_t FindSamePoint(const TPositionMap& merged_so_far, std::size_t i) {
-  return merged_so_far.Find(BodyPoints.Points[i]);
+std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int32_t merged_count) {
+  return merged_so_far.FindOrAdd(BodyPoints.Points[i], merged_count);
 }
 
 void MergePoints() {
@@ -61,15 +60,14 @@ void MergePoints() {
   MergedPoints.Points.reserve(n);
   TPositionMap merged_so_far(BodyPoints, MergedPoints, n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t same = FindSamePoint(merged_so_far, i);
+    const auto merged_count = static_cast<std::int32_t>(MergedPoints.Points.size());
+    const std::int32_t same = FindSamePoint(merged_so_far, i, merged_count);
     if (same >= 0) {
       PointMap[i] = same;
       continue;
     }
-    const auto merged_index = static_cast<std::int32_t>(MergedPoints.Points.size());
     MergedPoints.Points.push_back(static_cast<std::int32_t>(i));
-    merged_so_far.Add(BodyPoints.Points[i], merged_index);
-    PointMap[i] = merged_index;
+    PointMap[i] = merged_count;
   }
 }
 

@@ -14,30 +14,34 @@
 namespace tessel {
 
 // The merged points found so far, looked up by position: an open-addressing
-// hash table of merged indices, sized once for all the body's points.
+// hash table sized once for all the body's points. Each slot keeps a merged
+// index and a check value taken from the position's hash, so that most
+// slots of other positions are passed over without looking at any point.
 class TPositionMap {
  public:
   TPositionMap(const TPoint& points, const TMergedPoints& merged, std::size_t point_count);
 
-  // The merged index of the point at p's position, or -1 if there is none.
-  std::int32_t Find(const TIPoint& p) const;
-  // Records that p's position now belongs to merged point merged_index.
-  void Add(const TIPoint& p, std::int32_t merged_index);
+  // The merged index at p's position; if there is none, the position is
+  // recorded as merged point next_index and the result is -1.
+  std::int32_t FindOrAdd(const TIPoint& p, std::int32_t next_index);
 
  private:
-  // The slot that holds p's position, or the empty slot where it belongs.
-  std::size_t SlotOf(const TIPoint& p) const;
+  struct TSlot {
+    std::int32_t merged = -1;  // -1: empty
+    std::uint32_t check = 0;
+  };
   bool SamePosition(const TIPoint& a, const TIPoint& b) const;
 
   const TPoint& points_;
   const TMergedPoints& merged_;
-  std::vector<std::int32_t> slots_;  // merged indices, -1 for an empty slot
+  std::vector<TSlot> slots_;
   std::size_t mask_;
 };
 
-// The index of the first merged point so far whose position equals that of
-// point i of BodyPoints, or -1 if there is none.
-std::int32_t FindSamePoint(const TPositionMap& merged_so_far, std::size_t i);
+// The index of the first of the merged_count merged points so far whose
+// position equals that of point i of BodyPoints, or -1 if there is none; in
+// that case point i's position is recorded as merged point merged_count.
+std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int32_t merged_count);
 
 // Fills MergedPoints and PointMap (one entry per point of BodyPoints: its
 // merged index) from BodyPoints.
