@@ -176,8 +176,8 @@ windows_folder() {
   echo "$dir"
 }
 
-build_sample() {
-  "$bobgen" "$root/tests/wine/sample_scene.txt" "$1"
+build_sample() { # description file in tests/wine, the .bob to write
+  "$bobgen" "$root/tests/wine/$1" "$2"
 }
 
 # Runs tessel.exe under Wine in a folder: run_exe <cwd> <exe> <args>...;
@@ -187,6 +187,18 @@ run_exe() {
   shift
   exit_code=0
   (cd "$cwd" && timeout 60 "$wine" "$@" </dev/null >"$work/last.stdout" 2>"$work/last.stderr") || exit_code=$?
+}
+
+# The Linux build's dump of a sample: linux_dump <label> <ini> <description>
+# <model name>; prints the dump's path.
+linux_dump() {
+  local dir="$work/linux-$1"
+  mkdir -p "$dir"
+  cp "$linux_tessel" "$dir/tessel"
+  printf '%b' "$2" >"$dir/tessel.ini"
+  build_sample "$3" "$dir/$4"
+  (cd "$dir" && ./tessel "$4" >/dev/null)
+  echo "$dir/${4%.bob}.dmp"
 }
 
 complain() {
@@ -199,10 +211,10 @@ complain() {
 # The dump's name is the input's own, or a link to it: the input is open
 # without write sharing, so creating the dump is refused before anything is
 # truncated; the run ends with exit code 1 and the input is unchanged.
-check_same_file() {
+check_same_file() { # label, ini, link to the input under the dump's name
   local label=$1 ini=$2 link=$3 dir files_before
   dir=$(windows_folder "same-file-$label" "$ini")
-  build_sample "$dir/model.bob"
+  build_sample sample_scene.txt "$dir/model.bob"
   cp "$dir/model.bob" "$work/model-$label.original"
   case $link in
     hard) ln "$dir/model.bob" "$dir/model.dmp" ;;
@@ -223,13 +235,13 @@ check_same_file() {
 # the executable, and equals the Linux build's dump but for the input's
 # name in the header.
 check_dropped_onto_exe() {
-  local ini='[System]\r\nVerbose=On\r\n' exe_dir models other win_model linux_dir
+  local ini='[System]\r\nVerbose=On\r\n' exe_dir models other win_model linux
   exe_dir=$(windows_folder "Program Files/tessel" "$ini")
   models="$work/My Models"
   other="$work/Somewhere else"
   mkdir -p "$models" "$other"
   printf '[System]\r\nOutputExt=.txt\r\n' >"$other/tessel.ini"
-  build_sample "$models/red ship.bob"
+  build_sample sample_scene.txt "$models/red ship.bob"
   win_model="Z:$(tr '/' '\\' <<<"$models/red ship.bob")"
   run_exe "$other" "$exe_dir/tessel.exe" "$win_model"
   ((exit_code == 0)) || complain "exit code $exit_code, expected 0" || return 1
@@ -237,30 +249,44 @@ check_dropped_onto_exe() {
   [[ ! -e "$models/red ship.txt" && ! -e "$other/red ship.txt" ]] || complain "the .ini of the current folder was read" || return 1
   LC_ALL=C grep -q -F "$win_model" <(head -n 1 "$models/red ship.dmp") ||
     complain "the header does not name $win_model" || return 1
-  linux_dir="$work/linux"
-  mkdir -p "$linux_dir"
-  cp "$linux_tessel" "$linux_dir/tessel"
-  printf '%b' "$ini" >"$linux_dir/tessel.ini"
-  build_sample "$linux_dir/red ship.bob"
-  (cd "$linux_dir" && ./tessel "red ship.bob" >/dev/null)
-  cmp -s <(tail -n +2 "$models/red ship.dmp") <(tail -n +2 "$linux_dir/red ship.dmp") ||
+  linux=$(linux_dump dropped "$ini" sample_scene.txt "red ship.bob")
+  cmp -s <(tail -n +2 "$models/red ship.dmp") <(tail -n +2 "$linux") ||
     complain "the dump differs from the Linux build's below the first line" || return 1
 }
 
+# An input and a dump of many file-buffer windows: reading, stepping back
+# and writing across the windows' edges give the Linux build's dump.
+check_large_input() { # label, ini
+  local dir linux size
+  dir=$(windows_folder "large-$1" "$2")
+  build_sample sample_large.txt "$dir/large model.bob"
+  run_exe "$dir" tessel.exe "large model.bob"
+  ((exit_code == 0)) || complain "exit code $exit_code, expected 0" || return 1
+  linux=$(linux_dump "large-$1" "$2" sample_large.txt "large model.bob")
+  size=$(stat -c %s "$linux")
+  ((size > 200000)) || complain "the Linux dump has only $size bytes; sample_large.txt no longer makes a large dump" ||
+    return 1
+  cmp "$dir/large model.dmp" "$linux" || complain "the dump differs from the Linux build's" || return 1
+}
+
+run_check() { # title, command words...
+  local title=$1 status=0
+  shift
+  "$@" || status=$?
+  if ((status == 0)); then echo "windows/$title: passed"; else echo "windows/$title: FAILED"; fi
+  record "windows/$title" "$status"
+}
+
 run_windows_checks() {
-  local check status
+  local large='[System]\r\nVerbose=On\r\n[Dump]\r\n$0102=2I\r\n'
+  local converted='[System]\r\nVerbose=On\r\nConvert=On\r\n[Const]\r\nF=0.5,float\r\nW=1,float\r\nC=1,float\r\n[Dump]\r\n$0102=2F\r\n'
   echo "== Windows-only checks"
-  for check in "same_file OutputExt=.bob" "same_file hard link" "same_file symbolic link" "dropped_onto_exe"; do
-    status=0
-    case $check in
-      "same_file OutputExt=.bob") check_same_file outputext '[System]\r\nOutputExt=.bob\r\n' none || status=$? ;;
-      "same_file hard link") check_same_file hardlink '[System]\r\n' hard || status=$? ;;
-      "same_file symbolic link") check_same_file symlink '[System]\r\n' symbolic || status=$? ;;
-      dropped_onto_exe) check_dropped_onto_exe || status=$? ;;
-    esac
-    if ((status == 0)); then echo "windows/$check: passed"; else echo "windows/$check: FAILED"; fi
-    record "windows/$check" "$status"
-  done
+  run_check "same file: OutputExt=.bob" check_same_file outputext '[System]\r\nOutputExt=.bob\r\n' none
+  run_check "same file: hard link as dump" check_same_file hardlink '[System]\r\n' hard
+  run_check "same file: symbolic link as dump" check_same_file symlink '[System]\r\n' symbolic
+  run_check "dropped onto tessel.exe, paths with spaces" check_dropped_onto_exe
+  run_check "large input, plain" check_large_input plain "$large"
+  run_check "large input, converted" check_large_input converted "$converted"
 }
 
 # ---- Main -------------------------------------------------------------------
