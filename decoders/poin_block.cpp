@@ -32,9 +32,9 @@ void ReadPointValues(TIOStream& in, TPoint& table, TIPoint& p, int value_count, 
   for (int j = 0; j < value_count; ++j) values.push_back(ReadLong(in));
 }
 
-// The points from index first on were not read by this block: like a
-// resized table they keep what they held before it, and a point beyond the
-// previous table holds nothing (tag 0, no values).
+// The values of the points from index first on were not read by this
+// block: like a resized table they keep what they held before it (a point
+// beyond the previous table holds nothing: tag 0, no values).
 void KeepUnreadValues(TPoint& table, const std::vector<std::int32_t>& old_values, std::size_t first) {
   for (std::size_t i = first; i < table.Points.size(); ++i) {
     TIPoint& p = table.Points[i];
