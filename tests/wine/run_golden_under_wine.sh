@@ -27,7 +27,7 @@ posix_only_cases=(
 )
 
 usage() {
-  sed -n '5,16p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '4,16p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 }
 
@@ -70,7 +70,10 @@ build_windows_exe() {
 # tessel.exe must run on a bare Windows: only the system's own DLLs.
 check_system_dlls_only() {
   local objdump dlls
-  objdump=$(first_command x86_64-w64-mingw32-objdump) || return 0
+  objdump=$(first_command x86_64-w64-mingw32-objdump) || {
+    echo "== no x86_64-w64-mingw32-objdump: the DLLs of tessel.exe are not checked"
+    return 0
+  }
   dlls=$("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
   echo "== DLLs imported by tessel.exe: $(echo $dlls)"
   if grep -v -i -E '^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-.*)\.dll$' <<<"$dlls"; then
@@ -100,7 +103,7 @@ setup_wine() {
   unset DISPLAY WAYLAND_DISPLAY                 # nothing here opens a window
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     echo "== setting up the Wine prefix $WINEPREFIX"
-    timeout 300 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || {
+    timeout 300 "$wine" wineboot -i </dev/null >"$work/wineboot.log" 2>&1 || {
       cat "$work/wineboot.log" >&2
       fail_setup "wineboot -i failed"
     }
