@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "config/config_values.h"
@@ -35,6 +36,9 @@ struct TCase {
   std::function<std::size_t()> table_size;
   std::size_t expected;
 };
+
+// Test listings show a case by its name, not by its bytes.
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.name; }
 
 class BodyReadersTest : public ::testing::TestWithParam<TCase> {
  protected:
