@@ -19,6 +19,15 @@ namespace {
   throw IoError(std::string(what) + " '" + name + "': " + std::strerror(errno));
 }
 
+// Closes a descriptor that is being given up and fails with the reason
+// that made us give it up.
+[[noreturn]] void CloseAndFail(int fd, const char* what, const std::string& name) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  Fail(what, name);
+}
+
 // POSIX has no share modes. The one that matters is emulated: a file this
 // process holds open for reading without write sharing may not be created
 // or truncated through any of its names (its own, a hard or symbolic link).
@@ -28,12 +37,10 @@ class TPosixFileApi final : public TFileApi {
     const int fd = ::open(name.c_str(), (read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) Fail("cannot open", name);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      if (S_ISDIR(st.st_mode)) errno = EISDIR;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      Fail("cannot open", name);
+    if (::fstat(fd, &st) != 0) CloseAndFail(fd, "cannot open", name);
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      CloseAndFail(fd, "cannot open", name);
     }
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -47,22 +54,12 @@ class TPosixFileApi final : public TFileApi {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) Fail("cannot create", name);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      Fail("cannot create", name);
-    }
+    if (::fstat(fd, &st) != 0) CloseAndFail(fd, "cannot create", name);
     if (HeldWithoutWriteSharing(Identity(st))) {
       ::close(fd);
       throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
     }
-    if (::ftruncate(fd, 0) != 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      Fail("cannot truncate", name);
-    }
+    if (::ftruncate(fd, 0) != 0) CloseAndFail(fd, "cannot truncate", name);
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
