@@ -21,24 +21,38 @@ void CheckMaterialIndex(TIOStream& out, std::int32_t material) {
   }
 }
 
-// One group: its material index, its entry count and the entries, appended
-// at entry number total on.
+TPartEntry ReadPartEntry(TIOStream& in, std::int32_t material) {
+  TPartEntry entry;
+  entry.Material = material;
+  entry.Point1 = ReadLong(in);
+  entry.Point2 = ReadLong(in);
+  entry.Point3 = ReadLong(in);
+  entry.Extra = ReadLong(in);
+  return entry;
+}
+
+// One group: its material index, its entry count and the entries, stored
+// at entry number total on. The table is sized by the count, but never
+// beyond what the input can still hold; the entries are read up to the
+// count all the same, so that a file cut short is read to its very end.
+// An entry cut short by the end is not kept, nor is room left for entries
+// that were never there.
 void ReadGroup(TIOStream& in, TIOStream& out, std::size_t& total) {
   const std::int32_t material = ReadLong(in);
   CheckMaterialIndex(out, material);
-  const std::size_t count = TableSize(in, ReadLong(in), kPartEntryBytes);
+  const std::int32_t count = ReadLong(in);
   std::vector<TPartEntry>& entries = BodyParts.Entries;
-  ReserveFor(entries, total + count);
-  entries.resize(total + count);
-  for (std::size_t e = 0; e < count && !InputEnded(in, out); ++e) {
-    TPartEntry& entry = entries[total];
-    entry.Material = material;
-    entry.Point1 = ReadLong(in);
-    entry.Point2 = ReadLong(in);
-    entry.Point3 = ReadLong(in);
-    entry.Extra = ReadLong(in);
+  const std::size_t room = TableSize(in, count, kPartEntryBytes);
+  ReserveFor(entries, total + room);
+  entries.resize(total + room);
+  for (std::int32_t e = 0; e < count && !InputEnded(in, out); ++e) {
+    const TPartEntry entry = ReadPartEntry(in, material);
+    if (in.PastEnd()) break;
+    if (total == entries.size()) entries.push_back(entry);
+    else entries[total] = entry;
     ++total;
   }
+  if (in.PastEnd()) entries.resize(total);
 }
 
 void ReadPartGroups(TIOStream& in, TIOStream& out, std::size_t& total) {

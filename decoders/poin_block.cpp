@@ -57,20 +57,29 @@ int PointValueCount(std::int32_t point_tag, TIOStream& out) {
   return count;
 }
 
+// The table is sized by the point count, but never beyond what the input
+// can still hold; points are read up to the count all the same, so that a
+// file cut short is read to its very end. A point cut short by the end is
+// not kept, nor is room left for points that were never there.
 void ReadPOIN(TIOStream& in, TIOStream& out) {
   TPoint& table = BodyPoints;
-  const std::size_t count = TableSize(in, ReadLong(in), kMinPointBytes);
+  const std::int32_t count = ReadLong(in);
+  const std::size_t room = TableSize(in, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
-  table.Points.resize(count);
-  table.Values.reserve(count * KnownValueCount(25));
+  table.Points.resize(room);
+  table.Values.reserve(room * KnownValueCount(25));
   std::size_t i = 0;
-  for (; i < count && !InputEnded(in, out); ++i) {
+  for (; static_cast<std::int64_t>(i) < count && !InputEnded(in, out); ++i) {
+    if (i == table.Points.size()) table.Points.emplace_back();
     TIPoint& p = table.Points[i];
     p.PointTag = ReadWord(in);
+    if (in.PastEnd()) break;
     const int value_count = PointValueCount(p.PointTag, out);
     if (value_count == 0) break;
-    ReadPointValues(in, table, p, value_count, count - i - 1);
+    ReadPointValues(in, table, p, value_count, room > i ? room - i - 1 : 0);
+    if (in.PastEnd()) break;
   }
+  if (in.PastEnd()) table.Points.resize(i);
   KeepUnreadValues(table, old_values, i);
   CheckClosingTag(in, out, "/POI");
 }

@@ -29,21 +29,23 @@ void SkipPointWeights(TIOStream& in, TIOStream& out, std::int32_t weight_count) 
   for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) ReadWeightEntry(in);
 }
 
-// Replaces the weights of point p with the entries that follow. Entries the
-// input ends before stay zero, as in a table resized to the count.
+// Replaces the weights of point p with the entries that follow, read up to
+// the count; an entry cut short by the end of the input is not kept.
 void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t weight_count) {
   std::vector<TWeight>& weights = BodyPoints.Weights;
-  const std::size_t count = TableSize(in, weight_count, kWeightEntryBytes);
-  if (weights.size() + count > std::numeric_limits<std::uint32_t>::max()) {  // beyond 32-bit indices
+  if (weights.size() + weight_count > std::numeric_limits<std::uint32_t>::max()) {  // beyond 32-bit indices
     SkipPointWeights(in, out, weight_count);
     return;
   }
   const std::size_t start = weights.size();
-  ReserveFor(weights, start + count);
-  for (std::size_t j = 0; j < count && !InputEnded(in, out); ++j) weights.push_back(ReadWeightEntry(in));
-  weights.resize(start + count);
+  ReserveFor(weights, start + TableSize(in, weight_count, kWeightEntryBytes));
+  for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) {
+    const TWeight entry = ReadWeightEntry(in);
+    if (in.PastEnd()) break;
+    weights.push_back(entry);
+  }
   p.WeightStart = static_cast<std::uint32_t>(start);
-  p.WeightCount = static_cast<std::uint16_t>(count);
+  p.WeightCount = static_cast<std::uint16_t>(weights.size() - start);
 }
 
 }  // namespace

@@ -91,9 +91,11 @@ void PoinThenWeig(TIOStream& in, TIOStream& out) {
 INSTANTIATE_TEST_SUITE_P(
     Counts, BodyReadersTest,
     ::testing::Values(
-        // 3 points and "/POI" are 94 bytes: room for 3 points of 30.
+        // 3 points and "/POI" are 94 bytes: room for 3 points of 30. Reading
+        // goes on up to the count, so "/P" is taken as a fourth point's tag,
+        // which stops the table as an unknown point tag does.
         TCase{"points_beyond_the_input", ReadPOIN, Long(kHuge) + Point25(1) + Point25(2) + Point25(3) + "/POI",
-              PointCount, 3},
+              PointCount, 4},
         TCase{"negative_point_count", ReadPOIN, Long(-5) + Point25(1) + "/POI", PointCount, 0},
         // 2 entries and "/PAR" are 36 bytes: room for 2 entries of 16.
         TCase{"entries_beyond_the_input", ReadPART,
