@@ -1,0 +1,81 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "driver/file_names.h"
+#include "driver/run.h"
+#include "io/memory_files.h"
+#include "io/process.h"
+
+namespace tessel {
+namespace {
+
+TEST(ChangeFileExt, ReplacesTheExtensionOfTheFileNameOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ship.bob", "ship.dmp"},
+      {"dir.v2/ship", "dir.v2/ship.dmp"},
+      {"dir.v2\\ship", "dir.v2\\ship.dmp"},
+      {"C:ship", "C:ship.dmp"},
+      {"a.b.c", "a.b.dmp"},
+      {"models/red ship.BOB", "models/red ship.dmp"},
+      {"ship.", "ship.dmp"},
+      {"ship", "ship.dmp"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(ChangeFileExt(name, ".dmp"), expected) << name;
+  EXPECT_EQ(ChangeFileExt("/opt/tessel/bin/tessel", ".ini"), "/opt/tessel/bin/tessel.ini");
+  EXPECT_EQ(ChangeFileExt("C:\\Tools\\tessel.exe", ".ini"), "C:\\Tools\\tessel.ini");
+}
+
+TEST(ExtractFileName, DropsTheDirectory) {
+  EXPECT_EQ(ExtractFileName("/usr/bin/tessel"), "tessel");
+  EXPECT_EQ(ExtractFileName("C:\\Tools\\tessel.exe"), "tessel.exe");
+  EXPECT_EQ(ExtractFileName("tessel"), "tessel");
+}
+
+TEST(ElapsedText, IsATimeOfDayWithoutDaysOrFractions) {
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  EXPECT_EQ(ElapsedText(milliseconds(3400)), "0:00:03");
+  EXPECT_EQ(ElapsedText(seconds(0)), "0:00:00");
+  EXPECT_EQ(ElapsedText(seconds(3600 * 13 + 60 * 5 + 9)), "13:05:09");
+  EXPECT_EQ(ElapsedText(seconds(86400 + 61)), "0:01:01");
+}
+
+// Whole runs in memory: the console, the files and the exit code.
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetFileApi(&files_);
+    CaptureConsole(&out_, &err_);
+  }
+  void TearDown() override {
+    CaptureConsole(nullptr, nullptr);
+    SetFileApi(previous_);
+  }
+
+  TMemoryFiles files_;
+  TFileApi* previous_ = nullptr;
+  std::string out_, err_;
+};
+
+TEST_F(RunTest, AFailingWriteEndsTheRunWithExitCodeOneAndAMessage) {
+  files_.Put("/x/tessel.ini", "[System]\n");
+  files_.Put("big.bob", std::string("BOB1INFO") + std::string(100000, 'a') + std::string(1, '\0') + "/INF/BOB");
+  files_.SetWriteBudget(1000);
+  EXPECT_EQ(TesselRun({"big.bob"}, "/x/tessel"), 1);
+  EXPECT_NE(err_.find("cannot write 'big.dmp'"), std::string::npos) << err_;
+  EXPECT_EQ(out_.find("Elapsed time"), std::string::npos);
+}
+
+TEST_F(RunTest, TheInputIsNeverTheDump) {
+  files_.Put("/x/tessel.ini", "[System]\nOutputExt=.bob\n");
+  files_.Put("ship.bob", "BOB1");
+  EXPECT_EQ(TesselRun({"ship.bob"}, "/x/tessel"), 1);
+  EXPECT_EQ(*files_.Get("ship.bob"), "BOB1");
+  EXPECT_NE(err_.find("cannot create 'ship.bob'"), std::string::npos) << err_;
+}
+
+}  // namespace
+}  // namespace tessel
