@@ -1,0 +1,63 @@
+// tessel: dumps X2 BOB model files as commented text.
+// libFuzzer target: one whole run of tessel in memory per input (the
+// configuration and the BOB bytes both come from it, fuzz_input.h), which
+// must keep every rule of robust_run.h: exit 0 with a dump within its bound
+// or exit 1 for a refused configuration, the heap within its bound, the
+// input and the configuration unchanged. A broken rule aborts, so that
+// libFuzzer keeps the input as a crash.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "heap_peak_operators.h"  // the heap of this binary is counted
+#include "io/memory_files.h"
+#include "robust_run.h"
+
+namespace {
+
+std::vector<std::string>& Configs() {
+  static std::vector<std::string> configs;
+  return configs;
+}
+
+void ShowText(const char* what, std::string_view text) {
+  std::fprintf(stderr, "---- %s (%zu bytes):\n%.*s\n", what, text.size(), static_cast<int>(std::min<std::size_t>(text.size(), 4000)),
+               text.data());
+}
+
+[[noreturn]] void Fail(const std::string& broken, const tessel::fuzz::TFuzzInput& input,
+                       const tessel::robust::TRunResult& result) {
+  std::fprintf(stderr, "tessel fuzz: %s (exit code %d)\n", broken.c_str(), result.ExitCode);
+  ShowText("configuration", input.ini);
+  ShowText("standard output", result.Out);
+  ShowText("standard error", result.Err);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Configs() = tessel::fuzz::FixedConfigs(TESSEL_SOURCE_DIR);
+  if (Configs().size() < 2 || Configs()[1].empty()) {
+    std::fprintf(stderr, "tessel fuzz: no configurations found under %s\n", TESSEL_SOURCE_DIR);
+    std::abort();
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const tessel::fuzz::TFuzzInput input = tessel::fuzz::DecodeFuzzInput(bytes, Configs());
+  tessel::TMemoryFiles files;
+  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
+  const std::string broken = tessel::robust::BrokenRule(result);
+  if (!broken.empty()) Fail(broken, input, result);
+  return 0;
+}

@@ -1,0 +1,74 @@
+// tessel: dumps X2 BOB model files as commented text.
+// Makes the fuzzer's seed corpus from the golden cases: for every case with
+// an input, its BOB bytes under its own configuration as it stands, with
+// Convert switched over, and once more with its configuration given as a
+// text of its own (so that the configuration reader has real lines to
+// mutate). Usage: make_fuzz_corpus <output folder>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "tools/bob_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessel::fuzz::EncodeFuzzInput;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteSeed(const fs::path& dir, const std::string& name, const std::string& data) {
+  std::ofstream(dir / name, std::ios::binary) << data;
+}
+
+// The position of the case's configuration among the fixed ones (0, the
+// empty one, for a case without a tessel.ini).
+std::uint8_t ConfigIndex(const std::vector<std::string>& configs, const fs::path& case_dir) {
+  if (!fs::exists(case_dir / "tessel.ini")) return 0;
+  const std::string ini = ReadFile(case_dir / "tessel.ini");
+  for (std::size_t i = 1; i < configs.size(); ++i) {
+    if (configs[i] == ini) return static_cast<std::uint8_t>(i);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_corpus <output folder>\n");
+    return 2;
+  }
+  const std::vector<std::string> configs = tessel::fuzz::FixedConfigs(TESSEL_SOURCE_DIR);
+  if (configs.size() > 256) {
+    std::fprintf(stderr, "make_fuzz_corpus: more configurations than one byte can choose\n");
+    return 1;
+  }
+  const fs::path out(argv[1]);
+  fs::create_directories(out);
+  int seeds = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(TESSEL_SOURCE_DIR) / "tests" / "golden")) {
+    const fs::path dir = entry.path();
+    if (!fs::exists(dir / "input.txt")) continue;
+    const std::string name = dir.filename().string();
+    const std::string bob = tessel::BuildFixture(ReadFile(dir / "input.txt"));
+    const std::uint8_t config = ConfigIndex(configs, dir);
+    WriteSeed(out, name, EncodeFuzzInput(config, 0, "", bob));
+    WriteSeed(out, name + ".convert_on", EncodeFuzzInput(config, tessel::fuzz::kConvertOn, "", bob));
+    WriteSeed(out, name + ".convert_off", EncodeFuzzInput(config, tessel::fuzz::kConvertOff, "", bob));
+    WriteSeed(out, name + ".own_text", EncodeFuzzInput(0, tessel::fuzz::kOwnText, configs[config], bob));
+    seeds += 4;
+  }
+  std::printf("make_fuzz_corpus: %d seeds in %s\n", seeds, out.string().c_str());
+  return 0;
+}

@@ -1,0 +1,163 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// Whole runs of tessel in memory, as the robustness sweep and the fuzzer
+// make them, and the bounds that every run keeps whatever its input holds:
+// the dump and the heap grow at most linearly with the input's size, with
+// factors that depend on the configuration only through the longest format
+// and the longest line (docs/robustness.md derives them).
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config_values.h"
+#include "driver/file_names.h"
+#include "driver/run.h"
+#include "heap_peak.h"
+#include "io/file_api.h"
+#include "io/memory_files.h"
+#include "io/process.h"
+
+namespace tessel::robust {
+
+inline const std::string kExePath = "/run/tessel";
+inline const std::string kIniPath = "/run/tessel.ini";
+inline const std::string kInputPath = "/run/input.bob";
+
+// The dump: at most this many bytes per input byte, whatever the blocks.
+inline constexpr std::int64_t kDumpBytesPerInputByte = 32;
+// The header lines, the top-level error lines and the end-of-input line.
+inline constexpr std::int64_t kDumpFixedBytes = 1024;
+// A STAT frame reads at least its 4-byte tag and writes a blank per group
+// of its format, so each group of the longest format adds 1/4 per byte.
+inline constexpr std::int64_t kFrameBytes = 4;
+// A path writes its extra-tag line once, after its tag, five header values
+// and a sub-block's tag: the longest configured text adds 1/24 per byte.
+inline constexpr std::int64_t kPathBytes = 24;
+
+// The heap: tables sized by what the input can still carry, and the texts
+// of the configuration.
+inline constexpr std::int64_t kHeapBytesPerInputByte = 24;
+inline constexpr std::int64_t kHeapBytesPerIniByte = 128;
+// The two stream windows of 48 KiB and what every run holds besides.
+inline constexpr std::int64_t kHeapFixedBytes = 256 * 1024;
+// The dump is held in memory here, not on disk: a growing text holds up to
+// three times its size while it moves.
+inline constexpr std::int64_t kHeapPerDumpByte = 3;
+
+struct TRunResult {
+  int ExitCode = -1;
+  std::string Out;       // standard output
+  std::string Err;       // standard error
+  std::string DumpName;  // the input's name with the configured extension
+  const std::string* Dump = nullptr;  // the dump file, nullptr when none exists
+  bool DumpIsInput = false;           // the configured extension is the input's
+  bool InputUnchanged = false;
+  bool IniUnchanged = false;
+  std::int64_t HeapPeak = 0;  // the most heap held during the run beyond what it started with
+  std::int64_t DumpBound = 0;
+  std::int64_t HeapBound = 0;
+};
+
+inline std::int64_t LongestLine(std::string_view text) {
+  std::int64_t longest = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    longest = std::max<std::int64_t>(longest, static_cast<std::int64_t>(end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return longest;
+}
+
+inline std::int64_t LongestFormat(const TConfig& config) {
+  std::int64_t groups = 0;
+  for (const TIFmt& format : config.FormatTable) {
+    groups = std::max<std::int64_t>(groups, static_cast<std::int64_t>(format.Groups.size()));
+  }
+  return groups;
+}
+
+// The most a run over input_size bytes may write, with the configuration
+// loaded from ini (the extra-tag texts are parts of its lines).
+inline std::int64_t DumpSizeBound(const TConfig& config, std::string_view ini, std::int64_t input_size) {
+  const std::int64_t groups = LongestFormat(config);
+  const std::int64_t text = LongestLine(ini);
+  return kDumpBytesPerInputByte * input_size + (groups * input_size + kFrameBytes - 1) / kFrameBytes +
+         (text * input_size + kPathBytes - 1) / kPathBytes + kDumpFixedBytes +
+         static_cast<std::int64_t>(kInputPath.size());
+}
+
+inline std::int64_t HeapBound(std::int64_t ini_size, std::int64_t input_size, std::int64_t dump_size) {
+  return kHeapBytesPerInputByte * input_size + kHeapBytesPerIniByte * ini_size + kHeapPerDumpByte * dump_size +
+         kHeapFixedBytes;
+}
+
+// The configuration with the [System] switch key set to value: a [System]
+// section put in front, whose line is the key's first and so the one read.
+inline std::string WithSwitch(std::string_view ini, std::string_view key, std::string_view value) {
+  std::string text("[System]\r\n");
+  text.append(key).append("=").append(value).append("\r\n").append(ini);
+  return text;
+}
+
+// Runs tessel on input with the configuration ini, both placed in files,
+// which also receives the dump.
+inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const std::string& input) {
+  files.Put(kIniPath, ini);
+  files.Put(kInputPath, input);
+  TRunResult result;
+  const std::vector<std::string> args{kInputPath};
+  TFileApi* previous = SetFileApi(&files);
+  CaptureConsole(&result.Out, &result.Err);
+  const std::size_t heap_before = HeapInUse();
+  ResetHeapPeak();
+  result.ExitCode = TesselRun(args, kExePath);
+  result.HeapPeak = static_cast<std::int64_t>(HeapPeak() - heap_before);
+  CaptureConsole(nullptr, nullptr);
+  SetFileApi(previous);
+
+  result.DumpName = ChangeFileExt(kInputPath, Config.OutputExt);
+  result.DumpIsInput = result.DumpName == kInputPath;
+  if (!result.DumpIsInput) result.Dump = files.Get(result.DumpName);
+  const std::string* input_after = files.Get(kInputPath);
+  result.InputUnchanged = input_after != nullptr && *input_after == input;
+  const std::string* ini_after = files.Get(kIniPath);
+  result.IniUnchanged = ini_after != nullptr && *ini_after == ini;
+  const auto input_size = static_cast<std::int64_t>(input.size());
+  const auto dump_size = static_cast<std::int64_t>(result.Dump != nullptr ? result.Dump->size() : 0);
+  result.DumpBound = DumpSizeBound(Config, ini, input_size);
+  result.HeapBound = HeapBound(static_cast<std::int64_t>(ini.size()), input_size, dump_size);
+  return result;
+}
+
+// What a run must have done: "" when it kept every rule, else the broken
+// rule. A run ends in one of two ways. Exit 0: the dump exists and stays
+// within its bound. Exit 1: the configuration was refused (a message on
+// the console, no dump created) or the dump would have replaced the input.
+// In both the input and the configuration are left as they were and the
+// heap stays within its bound.
+inline std::string BrokenRule(const TRunResult& r) {
+  if (!r.InputUnchanged) return "the input file changed";
+  if (!r.IniUnchanged) return "the configuration file changed";
+  if (r.HeapPeak > r.HeapBound) {
+    return "heap peak " + std::to_string(r.HeapPeak) + " above the bound " + std::to_string(r.HeapBound);
+  }
+  if (r.ExitCode == 0) {
+    if (r.Dump == nullptr) return "exit 0 without a dump";
+    const auto size = static_cast<std::int64_t>(r.Dump->size());
+    if (size > r.DumpBound) return "dump of " + std::to_string(size) + " bytes above the bound " + std::to_string(r.DumpBound);
+    return {};
+  }
+  if (r.ExitCode == 1) {
+    if (r.Dump != nullptr) return "exit 1 after a dump was created";
+    if (r.Out.find("Error : ") == std::string::npos && r.Err.empty()) return "exit 1 without a message";
+    return {};
+  }
+  return "exit code " + std::to_string(r.ExitCode);
+}
+
+}  // namespace tessel::robust

@@ -1,0 +1,222 @@
+// tessel: dumps X2 BOB model files as commented text.
+// Every golden input cut short at every length, and mutated in a fixed set
+// of ways, with Convert off and on: each run ends with exit 0, writes the
+// end-of-input line at most once, keeps its dump and its heap within their
+// bounds and leaves the input as it was. The dense inputs at the end show
+// that the bounds hold where the dump grows fastest.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoders/block_frame.h"
+#include "heap_peak_operators.h"  // the heap of this binary is counted
+#include "io/memory_files.h"
+#include "robust_run.h"
+#include "tools/bob_fixture.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TGoldenCase {
+  std::string name;
+  std::string ini;
+  std::string input;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The cases with an input and a configuration whose run ends with exit 0:
+// the others show the driver's refusals, which no input changes.
+std::vector<TGoldenCase> GoldenCases() {
+  std::vector<TGoldenCase> cases;
+  const fs::path root = fs::path(TESSEL_SOURCE_DIR) / "tests" / "golden";
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+    const fs::path dir = entry.path();
+    if (!fs::exists(dir / "input.txt") || !fs::exists(dir / "tessel.ini")) continue;
+    if (fs::exists(dir / "expected.code") && std::stoi("0" + ReadFile(dir / "expected.code")) != 0) continue;
+    cases.push_back({dir.filename().string(), ReadFile(dir / "tessel.ini"), BuildFixture(ReadFile(dir / "input.txt"))});
+  }
+  std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return cases;
+}
+
+std::size_t CountOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Runs one input and says what went wrong, "" when nothing did.
+std::string Check(const std::string& ini, const std::string& input) {
+  TMemoryFiles files;
+  const robust::TRunResult result = robust::RunInMemory(files, ini, input);
+  std::string broken = robust::BrokenRule(result);
+  if (broken.empty() && result.ExitCode != 0) broken = "exit " + std::to_string(result.ExitCode) + ": " + result.Out + result.Err;
+  if (broken.empty() && CountOf(*result.Dump, kInputEndedLine) > 1) broken = "the end-of-input line stands more than once";
+  return broken;
+}
+
+// Collects what went wrong, naming the run, and shows the first few.
+class TFailures {
+ public:
+  void Add(const std::string& run, const std::string& broken) {
+    if (broken.empty()) return;
+    if (++count_ <= kShown) text_ += run + ": " + broken + "\n";
+  }
+  bool Empty() const { return count_ == 0; }
+  std::string Text() const { return std::to_string(count_) + " runs broke a rule, the first ones:\n" + text_; }
+
+ private:
+  static constexpr int kShown = 10;
+  int count_ = 0;
+  std::string text_;
+};
+
+constexpr const char* kConvertValues[] = {"Off", "On"};
+
+// ---- mutations ------------------------------------------------------------
+
+constexpr std::string_view kTags[] = {"BOB1", "/BOB", "CUT1", "/CUT", "BODY", "/BOD", "POIN", "/POI",
+                                      "PART", "/PAR", "WEIG", "/WEI", "BONE", "/BON", "MAT5", "/MAT",
+                                      "INFO", "/INF", "PATH", "/PAT", "NAME", "/NAM", "CONS", "/CON",
+                                      "NOTE", "/NOT", "STAT", "/STA"};
+// Counts that promise far more than any input holds, or nothing.
+constexpr std::string_view kCounts[] = {std::string_view("\x7F\xFF\xFF\xFF", 4), std::string_view("\x80\0\0\0", 4),
+                                        std::string_view("\xFF\xFF\xFF\xFF", 4), std::string_view("\0\x01\0\0", 4)};
+constexpr int kMutantsPerCase = 48;
+
+// Draws from the generator's raw output, so that the same seed gives the
+// same mutants with every standard library.
+class TDraw {
+ public:
+  explicit TDraw(std::uint32_t seed) : rng_(seed) {}
+  std::size_t Below(std::size_t n) { return n == 0 ? 0 : rng_() % n; }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// One change at a random place; what names it for the failure message.
+void MutateOnce(std::string& bytes, TDraw& draw, std::string& what) {
+  const std::size_t at = draw.Below(bytes.size());
+  const std::size_t kind = draw.Below(8);
+  what += " " + std::to_string(kind) + "@" + std::to_string(at);
+  if (bytes.empty() && kind != 4 && kind != 6) return;
+  switch (kind) {
+    case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << draw.Below(8))); break;
+    case 1: bytes[at] = '\x00'; break;
+    case 2: bytes[at] = '\xFF'; break;
+    case 3: bytes[at] = '\x7F'; break;
+    case 4: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(draw.Below(256))); break;
+    case 5: bytes.erase(at, 1 + draw.Below(8)); break;
+    case 6: bytes.insert(at, kTags[draw.Below(std::size(kTags))]); break;
+    default: bytes.replace(at, 4, kCounts[draw.Below(std::size(kCounts))]); break;
+  }
+}
+
+// The seed of a case: its name's FNV-1a hash, fixed across runs.
+std::uint32_t SeedOf(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+// ---- the sweep --------------------------------------------------------------
+
+class RobustnessSweep : public ::testing::TestWithParam<TGoldenCase> {};
+
+TEST_P(RobustnessSweep, EveryPrefixEndsCleanly) {
+  const TGoldenCase& c = GetParam();
+  TFailures failures;
+  for (const char* convert : kConvertValues) {
+    const std::string ini = robust::WithSwitch(c.ini, "Convert", convert);
+    for (std::size_t length = 0; length <= c.input.size(); ++length) {
+      failures.Add(std::string("Convert=") + convert + ", first " + std::to_string(length) + " bytes",
+                   Check(ini, c.input.substr(0, length)));
+    }
+  }
+  EXPECT_TRUE(failures.Empty()) << failures.Text();
+}
+
+TEST_P(RobustnessSweep, MutantsEndCleanly) {
+  const TGoldenCase& c = GetParam();
+  TFailures failures;
+  for (const char* convert : kConvertValues) {
+    const std::string ini = robust::WithSwitch(c.ini, "Convert", convert);
+    TDraw draw(SeedOf(c.name));
+    for (int m = 0; m < kMutantsPerCase; ++m) {
+      std::string bytes = c.input;
+      std::string what;
+      const std::size_t changes = 1 + draw.Below(3);
+      for (std::size_t k = 0; k < changes; ++k) MutateOnce(bytes, draw, what);
+      failures.Add(std::string("Convert=") + convert + ", mutant " + std::to_string(m) + " (kind@offset:" + what + ")",
+                   Check(ini, bytes));
+    }
+  }
+  EXPECT_TRUE(failures.Empty()) << failures.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, RobustnessSweep, ::testing::ValuesIn(GoldenCases()),
+                         [](const ::testing::TestParamInfo<TGoldenCase>& info) { return info.param.name; });
+
+// ---- where the dump grows fastest ---------------------------------------------
+
+struct TDenseCase {
+  const char* name;
+  const char* ini;
+  const char* input;  // a fixture description
+};
+
+constexpr const char* kLoud = "[System]\nVerbose=On\nConvert=On\nWarning=On\n[Const]\nC=1e9,float\n";
+
+// Each repeats the construct that writes the most per byte read, far more
+// often than the fixed part of the bound can hide.
+const TDenseCase kDenseCases[] = {
+    {"bodies_of_an_unexpected_tag", kLoud,
+     "'BOB1' 'BODY' w:65535 repeat 5000 { l:-2147483648 l:-2147483648 'XXXX' } '/BOD' '/BOB'"},
+    {"bones_without_names", kLoud, "'BOB1' 'BODY' w:1 l:0 l:0 'BONE' l:50000 repeat 50000 { x:00 } '/BON' '/BOD' '/BOB'"},
+    {"models_of_an_unexpected_tag", kLoud,
+     "'CUT1' l:0 l:1 'PATH' l:0 l:0 l:0 l:0 l:1 repeat 5000 { 'BOB1' 'XXXX' 'YYYY' } '/PAT' '/CUT'"},
+    {"split_parts", kLoud, "'BOB1' 'BODY' w:1 l:0 l:0 'PART' l:20000 l:0 repeat 20000 { w:1 l:9 l:0 l:0 } '/PAR'"},
+    {"entries_of_a_point_of_unknown_kind", kLoud,
+     "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:0 l:0 'POIN' l:1 w:26 '/POI' 'PART' l:1 l:0 w:1 l:-1 l:5000 "
+     "repeat 5000 { l:0 l:-2147483648 l:2147483647 l:7 } '/PAR' '/BOD' '/BOB'"},
+    {"frames_of_many_empty_groups", "[System]\nConvert=On\n[Dump]\n$0102=-0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I\n",
+     "'CUT1' l:0 l:1 'PATH' l:0 l:0 l:0 l:0 l:0 l:20000 'STAT' repeat 20000 { l:0x0102 } '/STA' '/PAT' '/CUT'"},
+    {"paths_of_a_long_extra_text",
+     "[Dump]\nN01=// a long configured text for every path, as long as a line may be, "
+     "written at the end of the path's header line\n",
+     "'CUT1' l:0 l:5000 repeat 5000 { 'PATH' l:0 l:0 l:0 l:0 l:1 'STAT' '/STA' '/PAT' } '/CUT'"},
+};
+
+class DenseInputs : public ::testing::TestWithParam<TDenseCase> {};
+
+TEST_P(DenseInputs, StayWithinTheBounds) {
+  const TDenseCase& c = GetParam();
+  TMemoryFiles files;
+  const robust::TRunResult result = robust::RunInMemory(files, c.ini, BuildFixture(c.input));
+  EXPECT_EQ(robust::BrokenRule(result), "");
+  EXPECT_EQ(result.ExitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worst, DenseInputs, ::testing::ValuesIn(kDenseCases),
+                         [](const ::testing::TestParamInfo<TDenseCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessel
