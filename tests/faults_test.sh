@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Faults of the outside world, end to end: a dump that cannot be created,
+# writes that fail part-way, a dump path that is the input itself (by its
+# own name, a hard link or a symbolic link), an input that is a folder or
+# cannot be read. Each case runs tessel in a fresh folder and checks the
+# exit code, the message and that the input comes out byte for byte as it
+# went in. Exit codes: 0 dump written, 1 run ended by a message or an error.
+#
+# Permissions do not bind root, so when run as root the cases that need
+# them run tessel as the user nobody (setpriv); without setpriv they are
+# skipped with a note.
+#
+# Usage: faults_test.sh <tessel> <bobgen>
+set -uo pipefail
+tessel=$1
+bobgen=$2
+work=$(mktemp -d)
+trap 'chmod -R u+rwX "$work"; rm -rf "$work"' EXIT
+chmod 755 "$work"
+failures=0
+
+# A model of 700 materials: its dump of some 110 KB passes the 48 KB window
+# twice, so that a write can fail after one window has reached the disk.
+cat >"$work/model.txt" <<'EOF'
+'BOB1' 'MAT5' l:700 repeat 700 { repeat 24 { w:1000 } } '/MAT' 'BODY' w:0 '/BOD' '/BOB'
+EOF
+"$bobgen" "$work/model.txt" "$work/model.bob" || exit 1
+
+# ---- helpers ----------------------------------------------------------------
+
+fail() {
+  echo "FAIL $case: $*"
+  failures=$((failures + 1))
+}
+
+# A fresh folder for the case: tessel, its tessel.ini (the lines given, or
+# an empty [System] section) and model.bob.
+setup() {
+  case=$1
+  dir=$work/$case
+  mkdir "$dir"
+  cp "$tessel" "$dir/tessel"
+  printf '%s\n' "${2:-[System]}" >"$dir/tessel.ini"
+  cp "$work/model.bob" "$dir/model.bob"
+  chmod -R a+rX "$dir"
+}
+
+# Runs the command in the case's folder; sets code, out and err.
+run() {
+  (cd "$dir" && "$@" </dev/null >"$dir.out" 2>"$dir.err")
+  code=$?
+  out=$(cat "$dir.out")
+  err=$(cat "$dir.err")
+}
+
+# Runs tessel without the powers of root, so that permissions bind it.
+# Returns 1 (and notes the skip) when that is not possible.
+run_unprivileged() {
+  if ((EUID != 0)); then
+    run "$@"
+  elif command -v setpriv >/dev/null; then
+    run setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  else
+    echo "SKIP $case: running as root without setpriv, permissions cannot be tested"
+    return 1
+  fi
+}
+
+expect_code() { [[ $code == "$1" ]] || fail "exit code $code, expected $1 (stdout: $out; stderr: $err)"; }
+expect_err() { [[ $err == *"$1"* ]] || fail "standard error lacks '$1': $err"; }
+expect_out() { [[ $out == *"$1"* ]] || fail "standard output lacks '$1': $out"; }
+expect_no_elapsed_time() { [[ $out != *"Elapsed time"* ]] || fail "the run went on to its end: $out"; }
+expect_input_unchanged() { cmp -s "$work/model.bob" "$dir/${1:-model.bob}" || fail "the input changed"; }
+expect_missing() { [[ ! -e $dir/$1 && ! -L $dir/$1 ]] || fail "$1 was created"; }
+
+# ---- the dump cannot be created -----------------------------------------------
+
+# A folder stands where the dump should go: no user may create that file.
+setup dump_name_is_a_folder
+mkdir "$dir/model.dmp"
+run ./tessel model.bob
+expect_code 1
+expect_err "cannot create 'model.dmp': Is a directory"
+expect_no_elapsed_time
+expect_input_unchanged
+[[ -d $dir/model.dmp && -z $(ls -A "$dir/model.dmp") ]] || fail "the folder in the dump's place changed"
+
+setup dump_folder_read_only
+chmod 555 "$dir"
+if run_unprivileged ./tessel model.bob; then
+  expect_code 1
+  expect_err "cannot create 'model.dmp': Permission denied"
+  expect_input_unchanged
+  expect_missing model.dmp
+fi
+chmod 755 "$dir"
+
+# ---- writes fail part-way -------------------------------------------------------
+
+# A file-size limit of 64 KB (ulimit counts 1024-byte blocks): the first
+# window reaches the disk, the second write fails. tessel ignores SIGXFSZ,
+# so the write fails with a message instead of the signal ending it.
+setup write_fails_part_way
+(ulimit -f 64 && run ./tessel model.bob && echo "$code" >"$dir.code")
+code=$(cat "$dir.code" 2>/dev/null || echo "killed")
+err=$(cat "$dir.err")
+out=$(cat "$dir.out")
+expect_code 1
+expect_err "cannot write 'model.dmp': File too large"
+expect_no_elapsed_time
+expect_input_unchanged
+
+# ---- the dump path is the input ---------------------------------------------------
+
+setup dump_is_input_by_its_name $'[System]\nOutputExt=.bob'
+run ./tessel model.bob
+expect_code 1
+expect_err "cannot create 'model.bob': it is the input file"
+expect_input_unchanged
+
+setup dump_is_input_by_a_hard_link
+ln "$dir/model.bob" "$dir/model.dmp"
+run ./tessel model.bob
+expect_code 1
+expect_err "cannot create 'model.dmp': it is the input file"
+expect_input_unchanged
+expect_input_unchanged model.dmp
+
+setup dump_is_input_by_a_symbolic_link
+ln -s model.bob "$dir/model.dmp"
+run ./tessel model.bob
+expect_code 1
+expect_err "cannot create 'model.dmp': it is the input file"
+expect_input_unchanged
+[[ -L $dir/model.dmp ]] || fail "the symbolic link was replaced"
+
+# ---- the input cannot be read -------------------------------------------------------
+
+setup input_is_a_folder
+mkdir "$dir/folder.bob"
+run ./tessel folder.bob
+expect_code 1
+expect_out "Error : file not found."
+expect_missing folder.dmp
+
+setup input_unreadable
+chmod 000 "$dir/model.bob"
+if run_unprivileged ./tessel model.bob; then
+  expect_code 1
+  expect_err "cannot open 'model.bob': Permission denied"
+  expect_missing model.dmp
+fi
+chmod 644 "$dir/model.bob"
+expect_input_unchanged
+
+if ((failures)); then
+  echo "$failures checks failed"
+  exit 1
+fi
+echo "all fault cases passed"
