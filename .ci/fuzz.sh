@@ -38,7 +38,7 @@ status=0
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   "$build/tests/fuzz/fuzz_run" -fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
   -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-  -artifact_prefix="$artifacts/" "$corpus" "$seeds" >"$build/fuzz.log" 2>&1 || status=$?
+  -dict=tests/fuzz/tags.dict -artifact_prefix="$artifacts/" "$corpus" "$seeds" >"$build/fuzz.log" 2>&1 || status=$?
 
 executions=$(grep -oE '^#[0-9]+' "$build/fuzz.log" | tail -1 | tr -d '#')
 findings=$(find "$artifacts" -type f | wc -l)

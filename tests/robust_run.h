@@ -3,9 +3,10 @@
 
 // Whole runs of tessel in memory, as the robustness sweep and the fuzzer
 // make them, and the bounds that every run keeps whatever its input holds:
-// the dump and the heap grow at most linearly with the input's size, with
-// factors that depend on the configuration only through the longest format
-// and the longest line (docs/robustness.md derives them).
+// the dump and the heap grow at most linearly with the input's size. The
+// configuration enters the dump's factor through its longest format and
+// its longest line, and the heap through its size and its lines times its
+// longest line (docs/robustness.md derives the bounds).
 
 #include <algorithm>
 #include <cstddef>
@@ -40,7 +41,10 @@ inline constexpr std::int64_t kFrameBytes = 4;
 inline constexpr std::int64_t kPathBytes = 24;
 
 // The heap: tables sized by what the input can still carry, and the texts
-// of the configuration.
+// of the configuration. Those grow with the configuration's size, and also
+// with its lines times its longest line: a key that stands on many lines
+// carries its first line's value on every one of them, and every line
+// keeps the name of its section.
 inline constexpr std::int64_t kHeapBytesPerInputByte = 24;
 inline constexpr std::int64_t kHeapBytesPerIniByte = 128;
 // The two stream windows of 48 KiB and what every run holds besides.
@@ -91,8 +95,13 @@ inline std::int64_t DumpSizeBound(const TConfig& config, std::string_view ini, s
          static_cast<std::int64_t>(kInputPath.size());
 }
 
-inline std::int64_t HeapBound(std::int64_t ini_size, std::int64_t input_size, std::int64_t dump_size) {
-  return kHeapBytesPerInputByte * input_size + kHeapBytesPerIniByte * ini_size + kHeapPerDumpByte * dump_size +
+inline std::int64_t LineCount(std::string_view text) {
+  return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+inline std::int64_t HeapBound(std::string_view ini, std::int64_t input_size, std::int64_t dump_size) {
+  const std::int64_t ini_bytes = static_cast<std::int64_t>(ini.size()) + LineCount(ini) * LongestLine(ini);
+  return kHeapBytesPerInputByte * input_size + kHeapBytesPerIniByte * ini_bytes + kHeapPerDumpByte * dump_size +
          kHeapFixedBytes;
 }
 
@@ -130,7 +139,7 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
   const auto input_size = static_cast<std::int64_t>(input.size());
   const auto dump_size = static_cast<std::int64_t>(result.Dump != nullptr ? result.Dump->size() : 0);
   result.DumpBound = DumpSizeBound(Config, ini, input_size);
-  result.HeapBound = HeapBound(static_cast<std::int64_t>(ini.size()), input_size, dump_size);
+  result.HeapBound = HeapBound(ini, input_size, dump_size);
   return result;
 }
 
