@@ -8,55 +8,57 @@
 #include "io/cp1251.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
+#include "io/text_writer.h"
 
 namespace tessel {
 
 namespace {
 
-void AppendField(std::string& line, std::int64_t value) {
-  AppendInt(line, value);
-  line += "; ";
+// The tables have millions of rows: every number goes straight into the
+// dump (io/text_writer.h), followed by its separator in the same call.
+
+void WriteField(TIOStream& out, std::int64_t value) { WriteInt(out, value, "; "); }
+
+void WriteIndexComment(TIOStream& out, std::size_t index) {
+  WriteText(out, "// ");
+  WriteInt(out, static_cast<std::int64_t>(index), "\r\n");
 }
 
-void AppendIndexComment(std::string& line, std::size_t index) {
-  line += "// ";
-  AppendInt(line, static_cast<std::int64_t>(index));
-  line += "\r\n";
-}
-
-void WriteCountLine(TIOStream& out, std::string& line, const char* label, std::size_t count, const char* end) {
-  line = label;
-  AppendInt(line, static_cast<std::int64_t>(count));
-  line += end;
-  WriteText(out, line);
+void WriteCountLine(TIOStream& out, std::string_view label, std::size_t count, std::string_view end) {
+  WriteText(out, label);
+  WriteInt(out, static_cast<std::int64_t>(count), end);
 }
 
 // Position value j of p times F, rounded with halves to the even neighbour.
-std::int64_t RoundedPosition(const TPoint& points, const TIPoint& p, std::uint32_t j) {
-  return RoundHalfEven(static_cast<double>(points.Value(p, j)) * Const('F').Value);
+std::int64_t RoundedPosition(const TPoint& points, const TIPoint& p, std::uint32_t j, double f) {
+  return RoundHalfEven(static_cast<double>(points.Value(p, j)) * f);
 }
 
-void AppendPoint(std::string& line, const TPoint& points, const TIPoint& p, int value_count) {
+void WritePoint(TIOStream& out, const TPoint& points, const TIPoint& p, int value_count) {
   if (Config.Convert) {
-    for (std::uint32_t j = 0; j < 3; ++j) AppendField(line, RoundedPosition(points, p, j));
+    const double f = Const('F').Value;
+    for (std::uint32_t j = 0; j < 3; ++j) WriteField(out, RoundedPosition(points, p, j, f));
     return;
   }
-  AppendField(line, p.PointTag);
-  for (int j = 0; j < value_count; ++j) AppendField(line, points.Value(p, static_cast<std::uint32_t>(j)));
+  WriteField(out, p.PointTag);
+  for (int j = 0; j < value_count; ++j) WriteField(out, points.Value(p, static_cast<std::uint32_t>(j)));
 }
 
-void AppendWeights(std::string& line, std::span<const TWeight> weights) {
-  if (!Config.Convert) AppendField(line, static_cast<std::int64_t>(weights.size()));
-  for (const TWeight& w : weights) {
-    AppendField(line, w.Bone);
-    if (Config.Convert) {
-      AppendFixed(line, static_cast<double>(w.Weight) * Const('W').Value);
-      line += "; ";
-    } else {
-      AppendField(line, w.Weight);
+void WriteWeights(TIOStream& out, std::span<const TWeight> weights) {
+  if (!Config.Convert) {
+    WriteField(out, static_cast<std::int64_t>(weights.size()));
+    for (const TWeight& w : weights) {
+      WriteField(out, w.Bone);
+      WriteField(out, w.Weight);
     }
+    return;
   }
-  if (Config.Convert) line += "-1; ";
+  const double scale = Const('W').Value;
+  for (const TWeight& w : weights) {
+    WriteField(out, w.Bone);
+    WriteFixed(out, static_cast<double>(w.Weight) * scale, "; ");
+  }
+  WriteText(out, "-1; ");
 }
 
 // The point of BodyPoints that a part entry's index names, if there is one.
@@ -74,51 +76,52 @@ std::int32_t MergedIndex(std::int32_t index) {
 // L, the last value of the entry's first point. A point of an unknown tag
 // says so inside the entry's line; it and an index that names no point give
 // -1.
-std::int32_t LastValue(std::string& line, std::int32_t index) {
+std::int32_t LastValue(TIOStream& out, std::int32_t index) {
   const TIPoint* p = NamedPoint(index);
   if (p == nullptr) return -1;
   const int value_count = KnownValueCount(p->PointTag);
   if (value_count == 0) {
-    line += CP1251("Неизвестный тег в POINT ");
+    std::string line(CP1251("Неизвестный тег в POINT "));
     AppendHexLong(line, p->PointTag);
     line += "\r\n";
+    WriteText(out, line);
     return -1;
   }
   return BodyPoints.Value(*p, static_cast<std::uint32_t>(value_count - 1));
 }
 
 // Values 3 and 4 of the named point, scaled by C; 0, 0 when it names none.
-void AppendCornerPair(std::string& line, std::int32_t index) {
+void WriteCornerPair(TIOStream& out, std::int32_t index) {
   const TIPoint* p = NamedPoint(index);
-  WriteScaled(line, p != nullptr ? BodyPoints.Value(*p, 3) : 0);
-  WriteScaled(line, p != nullptr ? BodyPoints.Value(*p, 4) : 0);
-  line += " ";
+  WriteScaled(p != nullptr ? BodyPoints.Value(*p, 3) : 0, out);
+  WriteScaled(p != nullptr ? BodyPoints.Value(*p, 4) : 0, out);
+  WriteText(out, " ");
 }
 
-void AppendConvertedEntry(std::string& line, const TPart& parts, const TPartEntry& e) {
+void WriteConvertedEntry(TIOStream& out, const TPart& parts, const TPartEntry& e) {
   const std::int32_t corners[3] = {e.Point1, e.Point2, e.Point3};
-  AppendField(line, e.Material);
-  for (const std::int32_t index : corners) AppendField(line, MergedIndex(index));
-  const std::int32_t last = LastValue(line, e.Point1);
+  WriteField(out, e.Material);
+  for (const std::int32_t index : corners) WriteField(out, MergedIndex(index));
+  const std::int32_t last = LastValue(out, e.Point1);
   if (parts.MaterialCount == 0) {
-    line += "-17; ";
-    AppendField(line, last);
+    WriteText(out, "-17; ");
+    WriteField(out, last);
     return;
   }
   if (last == 0) {
-    line += "-9; ";
+    WriteText(out, "-9; ");
   } else {
-    line += "-25; ";
-    AppendField(line, last);
+    WriteText(out, "-25; ");
+    WriteField(out, last);
   }
-  for (const std::int32_t index : corners) AppendCornerPair(line, index);
+  for (const std::int32_t index : corners) WriteCornerPair(out, index);
 }
 
-void AppendPlainEntry(std::string& line, const TPartEntry& e) {
-  AppendField(line, e.Point1);
-  AppendField(line, e.Point2);
-  AppendField(line, e.Point3);
-  AppendField(line, e.Extra);
+void WritePlainEntry(TIOStream& out, const TPartEntry& e) {
+  WriteField(out, e.Point1);
+  WriteField(out, e.Point2);
+  WriteField(out, e.Point3);
+  WriteField(out, e.Extra);
 }
 
 }  // namespace
@@ -138,16 +141,13 @@ void WriteBody(TIOStream& out) {
 }
 
 void WritePOIN(const TPointTable& table, TIOStream& out) {
-  std::string line;
-  if (Config.Verbose) WriteCountLine(out, line, "//POIN ", table.Count(), "\r\n");
+  if (Config.Verbose) WriteCountLine(out, "//POIN ", table.Count(), "\r\n");
   for (std::size_t i = 0; i < table.Count(); ++i) {
     const TIPoint& p = table.At(i);
     const int value_count = PointValueCount(p.PointTag, out);
     if (value_count == 0) break;  // the table ends at a point of unknown kind
-    line.clear();
-    AppendPoint(line, table.Source(), p, value_count);
-    AppendIndexComment(line, i);
-    WriteText(out, line);
+    WritePoint(out, table.Source(), p, value_count);
+    WriteIndexComment(out, i);
   }
   if (Config.Convert) WriteText(out, "-1; -1; -1; // End of POIN.\r\n");
   WriteText(out, "\r\n\r\n");
@@ -155,40 +155,33 @@ void WritePOIN(const TPointTable& table, TIOStream& out) {
 
 void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
   if (!table.HasWeights()) return;
-  std::string line;
-  WriteCountLine(out, line, "WEIGHTS ", table.Count(), ";\r\n");
+  WriteCountLine(out, "WEIGHTS ", table.Count(), ";\r\n");
   for (std::size_t i = 0; i < table.Count(); ++i) {
-    line.clear();
-    AppendWeights(line, table.Source().WeightsOf(table.At(i)));
-    AppendIndexComment(line, i);
-    WriteText(out, line);
+    WriteWeights(out, table.Source().WeightsOf(table.At(i)));
+    WriteIndexComment(out, i);
   }
   if (Config.Convert) WriteText(out, "-1;\r\n");
   WriteText(out, "\r\n\r\n");
 }
 
 void WriteParts(const TPart& parts, TIOStream& out) {
-  std::string line;
-  WriteCountLine(out, line, "//parts = ", parts.Entries.size(), "\r\n");
+  WriteCountLine(out, "//parts = ", parts.Entries.size(), "\r\n");
   std::int32_t material = -1;
   for (std::size_t i = 0; i < parts.Entries.size(); ++i) {
     const TPartEntry& e = parts.Entries[i];
-    line.clear();
     if (e.Material != material) {
       material = e.Material;
       if (!Config.Convert) {
-        line += CP1251("// материал = ");
-        AppendInt(line, material);
-        line += "\r\n";
+        WriteText(out, CP1251("// материал = "));
+        WriteInt(out, material, "\r\n");
       }
     }
     if (Config.Convert) {
-      AppendConvertedEntry(line, parts, e);
+      WriteConvertedEntry(out, parts, e);
     } else {
-      AppendPlainEntry(line, e);
+      WritePlainEntry(out, e);
     }
-    AppendIndexComment(line, i);
-    WriteText(out, line);
+    WriteIndexComment(out, i);
   }
   if (Config.Convert) {
     WriteText(out, "-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");
@@ -196,9 +189,8 @@ void WriteParts(const TPart& parts, TIOStream& out) {
   WriteText(out, "\r\n");
 }
 
-void WriteScaled(std::string& line, std::int32_t value) {
-  AppendFixed(line, static_cast<double>(value) * Const('C').Value);
-  line += "; ";
+void WriteScaled(std::int32_t value, TIOStream& out) {
+  WriteFixed(out, static_cast<double>(value) * Const('C').Value, "; ");
 }
 
 }  // namespace tessel

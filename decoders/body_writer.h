@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "decoders/body_model.h"
 #include "io/file_buff.h"
@@ -42,8 +41,7 @@ void WritePOIN(const TPointTable& table, TIOStream& out);
 // Writes nothing for a table without weights.
 void WriteWEIGHTS(const TPointTable& table, TIOStream& out);
 void WriteParts(const TPart& parts, TIOStream& out);
-// Appends value times C in the fixed-point text, followed by "; ", to the
-// line being built.
-void WriteScaled(std::string& line, std::int32_t value);
+// Writes value times C in the fixed-point text, followed by "; ".
+void WriteScaled(std::int32_t value, TIOStream& out);
 
 }  // namespace tessel

@@ -8,29 +8,23 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/count_before_tag.h"
-#include "decoders/tag_params.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
+#include "io/text_writer.h"
 
 namespace tessel {
 
 namespace {
 
-// Writes the frames; the line is reused for all of them.
+// Writes the frames, each ended by "} // " and its number, up to the first
+// whose tag has no format.
 void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
-  std::string line;
   for (std::int64_t i = 1; i <= frame_count; ++i) {
     const std::int32_t tag = ReadLong(in);
     if (InputEnded(in, out)) return;  // no frame left to read
-    line.clear();
-    const bool known = AppendTagParams(in, out, tag, line);
-    if (known) {
-      line += "} // ";
-      AppendInt(line, i);
-      line += "\r\n";
-    }
-    WriteText(out, line);
-    if (!known) return;
+    if (!DumpTagParams(in, out, tag)) return;
+    WriteText(out, "} // ");
+    WriteInt(out, i, "\r\n");
   }
 }
 

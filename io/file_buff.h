@@ -68,6 +68,29 @@ class TBufferedFile : public TBaseBuffer {
   void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
   void Flush() override;
 
+  // Fast paths on the window for the readers and writers of the stream,
+  // inline because they serve every value. They do what Read and Write do
+  // when a transfer lies inside the window, without copying through a
+  // buffer of the caller's; any other transfer goes through Read or Write.
+  //
+  // The count valid bytes at the position, or nullptr when the window holds
+  // fewer (Read's fast path); Skip(count) then moves the position past them.
+  const std::uint8_t* ReadWindow(std::int32_t count) const {
+    return buffer_pos_ + count <= buffer_count_ ? buffer_.get() + buffer_pos_ : nullptr;
+  }
+  void Skip(std::int32_t count) { buffer_pos_ += count; }
+  // Room for up to count bytes at the position, or nullptr when the window's
+  // capacity ends sooner (Write's fast path); Wrote(used) then stores the
+  // first used bytes written there as Write stores them.
+  char* WriteWindow(std::int32_t count) {
+    return buffer_pos_ + count <= buffer_size_ ? reinterpret_cast<char*>(buffer_.get()) + buffer_pos_ : nullptr;
+  }
+  void Wrote(std::int32_t used) {
+    dirty_ = true;
+    buffer_pos_ += used;
+    if (buffer_pos_ > buffer_count_) buffer_count_ = buffer_pos_;
+  }
+
   // The window's state, for tests and for the stream's fast paths.
   std::int32_t BufferSize() const { return buffer_size_; }
   std::int32_t BufferCount() const { return buffer_count_; }

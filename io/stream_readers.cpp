@@ -17,18 +17,32 @@ void ReadExactly(TIOStream& in, std::uint8_t* bytes, std::uint16_t count) {
 
 }  // namespace
 
-std::int32_t ReadWord(TIOStream& in) {
+namespace stream_detail {
+
+std::int32_t ReadWordThroughRead(TIOStream& in) {
   std::uint8_t b[2] = {0, 0};
   ReadExactly(in, b, 2);
   return b[0] << 8 | b[1];
 }
 
-std::int32_t ReadLong(TIOStream& in) {
+std::int32_t ReadLongThroughRead(TIOStream& in) {
   std::uint8_t b[4] = {0, 0, 0, 0};
   ReadExactly(in, b, 4);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
                                    static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]));
 }
+
+void WriteTextThroughWrite(TIOStream& out, std::string_view text) {
+  constexpr std::size_t kMaxTransfer = 65535;
+  while (!text.empty()) {
+    const std::size_t piece = text.size() < kMaxTransfer ? text.size() : kMaxTransfer;
+    std::uint16_t done = 0;
+    out.Write(text.data(), static_cast<std::uint16_t>(piece), done);
+    text.remove_prefix(piece);
+  }
+}
+
+}  // namespace stream_detail
 
 void ReadWords(TIOStream& in, std::int32_t n, std::int32_t* a, std::int32_t size) {
   for (std::int32_t i = 0; i < n; ++i) {
@@ -52,16 +66,6 @@ std::string ReadZString(TIOStream& in) {
     text.push_back(c);
   }
   return text;
-}
-
-void WriteText(TIOStream& out, std::string_view text) {
-  constexpr std::size_t kMaxTransfer = 65535;
-  while (!text.empty()) {
-    const std::size_t piece = text.size() < kMaxTransfer ? text.size() : kMaxTransfer;
-    std::uint16_t done = 0;
-    out.Write(text.data(), static_cast<std::uint16_t>(piece), done);
-    text.remove_prefix(piece);
-  }
 }
 
 }  // namespace tessel

@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace tessel {
@@ -47,37 +46,140 @@ std::int64_t RoundDigits(const TDecimal& d, int keep) {
   return n;
 }
 
-void AppendUnsigned(std::string& line, std::uint64_t v) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, v);
-  line.append(text, result.ptr);
+char* FormatText(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
 }
 
 // n * 10^scale in the exponent form: first digit, further digits without
 // trailing zeros, "E" and the exponent.
-void AppendExponentForm(std::string& line, bool negative, std::int64_t n, int scale) {
+char* FormatExponentForm(char* p, bool negative, std::int64_t n, int scale) {
   char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+  const char* end = FormatUnsigned(text, static_cast<std::uint64_t>(n));
   const int length = static_cast<int>(end - text);
   int last = length;
   while (last > 1 && text[last - 1] == '0') --last;
-  if (negative) line.push_back('-');
-  line.push_back(text[0]);
+  if (negative) *p++ = '-';
+  *p++ = text[0];
   if (last > 1) {
-    line.push_back('.');
-    line.append(text + 1, text + last);
+    *p++ = '.';
+    p = FormatText(p, std::string_view(text + 1, static_cast<std::size_t>(last - 1)));
   }
-  line.push_back('E');
-  AppendUnsigned(line, static_cast<std::uint64_t>(length - 1 + scale));
+  *p++ = 'E';
+  return FormatUnsigned(p, static_cast<std::uint64_t>(length - 1 + scale));
 }
 
-std::int64_t PowerOfTen(int n) {
-  std::int64_t p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
+// The fixed form of millionths / 10^6: "-" when negative and not zero,
+// the integer part, "." and exactly six decimals.
+char* FormatMillionths(char* p, bool negative, std::uint64_t millionths) {
+  if (negative && millionths != 0) *p++ = '-';
+  p = FormatUnsigned(p, millionths / 1000000);
+  *p++ = '.';
+  const auto decimals = static_cast<std::uint32_t>(millionths % 1000000);
+  std::memcpy(p, text_detail::kDigitPairs + 2 * (decimals / 10000), 2);
+  std::memcpy(p + 2, text_detail::kDigitPairs + 2 * (decimals / 100 % 100), 2);
+  std::memcpy(p + 4, text_detail::kDigitPairs + 2 * (decimals % 100), 2);
+  return p + 6;
+}
+
+// ---- the exact short cut of FormatFixed ------------------------------------
+
+// The product of a 53-bit mantissa and a power of ten up to 10^6, in two
+// 64-bit halves.
+struct TWide {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+TWide MultiplyWide(std::uint64_t m, std::uint32_t factor) {
+  const std::uint64_t low = (m & 0xFFFFFFFFu) * factor;
+  const std::uint64_t high = (m >> 32) * factor + (low >> 32);
+  return {high >> 32, high << 32 | (low & 0xFFFFFFFFu)};
+}
+
+// t = value / 2^shift, split into its integer part, the first 64 bits of
+// its fraction and whether any further fraction bit is set.
+struct TSplit {
+  std::uint64_t whole;
+  std::uint64_t fraction;
+  bool sticky;
+};
+
+TSplit SplitAt(TWide value, int shift) {
+  if (shift < 64) {
+    return {value.low >> shift | value.high << (64 - shift), value.low << (64 - shift), false};
+  }
+  const int below = shift - 64;  // fraction bits in the high half
+  const std::uint64_t fraction = below == 0 ? value.low : value.high << (64 - below) | value.low >> below;
+  const bool sticky = below != 0 && (value.low << (64 - below)) != 0;
+  return {below == 0 ? value.high : value.high >> below, fraction, sticky};
+}
+
+// The number of decimals the value keeps of its own: six, or fewer where
+// ten significant digits come first. 0 <= a < 10^10.
+int OwnDecimals(double a) {
+  int k = 6;
+  for (double limit = 1e4; k > 0 && a >= limit; limit *= 10) --k;
+  return k;
+}
+
+// Where the 18-digit expansion could decide the rounding: the fraction
+// lies within 2^-26 (about 1.5 * 10^-8) of a half. The expansion changes
+// the value by at most half a unit of its 18th digit, which is below 10^-8
+// of the last kept digit.
+constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+constexpr std::uint64_t kTieZone = std::uint64_t{1} << 38;
+
+// Writes the fixed form of x and returns true when x can be decided
+// exactly from its binary value, false (writing nothing) otherwise.
+bool FormatFixedExactly(char*& p, double x) {
+  const double a = std::fabs(x);
+  if (a < 1e-7) {
+    if (a != 0) return false;  // the slow path keeps values this small simple
+    p = FormatText(p, "0.000000");
+    return true;
+  }
+  if (!(a < 1e10)) return false;  // the exponent form, NaN and infinities
+  const int k = OwnDecimals(a);
+  // a = m * 2^-shift with 19 <= shift <= 76 for 10^-7 <= a < 10^10.
+  const auto bits = std::bit_cast<std::uint64_t>(a);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+  const int shift = 1075 - static_cast<int>(bits >> 52);
+  const TSplit t = SplitAt(MultiplyWide(m, static_cast<std::uint32_t>(text_detail::kPowersOfTen[k])), shift);
+  const std::uint64_t distance = t.fraction > kHalf ? t.fraction - kHalf : kHalf - t.fraction;
+  const bool exact_half = t.fraction == kHalf && !t.sticky;
+  if (distance <= kTieZone && !exact_half) return false;
+  // An exact half has at most eleven significant digits, so the expansion
+  // holds it unchanged and it goes away from zero.
+  const std::uint64_t n = t.whole + (t.fraction >= kHalf ? 1 : 0);  // in units of 10^-k
+  const std::uint64_t millionths = n * text_detail::kPowersOfTen[6 - k];
+  if (millionths >= 10000000000ULL * 1000000ULL) return false;  // rounded up to the exponent form
+  p = FormatMillionths(p, std::signbit(x), millionths);
+  return true;
 }
 
 }  // namespace
+
+char* FormatFixedByDigits(char* p, double x) {
+  if (std::isnan(x)) return FormatText(p, "NAN");
+  if (std::isinf(x)) return FormatText(p, x < 0 ? "-INF" : "INF");
+  const TDecimal d = Expand18(x);
+  // Six decimals keep exponent + 7 digits; ten significant digits keep 10.
+  const int keep = std::min(d.exponent + 7, 10);
+  const std::int64_t n = RoundDigits(d, keep);
+  const int scale = d.exponent - keep + 1;  // value = n * 10^scale
+  // In millionths; below ten thousand million the fixed form applies.
+  constexpr std::int64_t kFixedLimit = 10000000000LL * 1000000LL;
+  const std::int64_t millionths =
+      scale + 6 <= 7 ? n * static_cast<std::int64_t>(text_detail::kPowersOfTen[scale + 6]) : kFixedLimit;
+  if (millionths < kFixedLimit) return FormatMillionths(p, d.negative, static_cast<std::uint64_t>(millionths));
+  return FormatExponentForm(p, d.negative, n, scale);
+}
+
+char* FormatFixed(char* p, double x) {
+  if (FormatFixedExactly(p, x)) return p;
+  return FormatFixedByDigits(p, x);
+}
 
 void AppendTag(std::string& line, std::int32_t tag) {
   const auto v = static_cast<std::uint32_t>(tag);
@@ -86,56 +188,34 @@ void AppendTag(std::string& line, std::int32_t tag) {
   line.append(bytes, 4);
 }
 
+char* FormatHex(char* p, std::uint32_t v, int digits) {
+  for (int i = digits - 1; i >= 0; --i) *p++ = kHexDigits[v >> (4 * i) & 15];
+  return p;
+}
+
 void AppendHexByte(std::string& line, std::uint8_t b) {
-  line.push_back(kHexDigits[b / 16]);
-  line.push_back(kHexDigits[b % 16]);
+  char text[2];
+  line.append(text, FormatHex(text, b, 2));
 }
 
 void AppendHexWord(std::string& line, std::uint16_t w) {
-  AppendHexByte(line, static_cast<std::uint8_t>(w >> 8));
-  AppendHexByte(line, static_cast<std::uint8_t>(w));
+  char text[4];
+  line.append(text, FormatHex(text, w, 4));
 }
 
 void AppendHexLong(std::string& line, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  AppendHexWord(line, static_cast<std::uint16_t>(u >> 16));
-  AppendHexWord(line, static_cast<std::uint16_t>(u));
+  char text[8];
+  line.append(text, FormatHex(text, static_cast<std::uint32_t>(v), 8));
 }
 
 void AppendInt(std::string& line, std::int64_t v) {
-  char text[24];
-  const auto result = std::to_chars(text, text + sizeof text, v);
-  line.append(text, result.ptr);
+  char text[kMaxIntText];
+  line.append(text, FormatInt(text, v));
 }
 
 void AppendFixed(std::string& line, double x) {
-  if (std::isnan(x)) {
-    line.append("NAN");
-    return;
-  }
-  if (std::isinf(x)) {
-    line.append(x < 0 ? "-INF" : "INF");
-    return;
-  }
-  const TDecimal d = Expand18(x);
-  // Six decimals keep exponent + 7 digits; ten significant digits keep 10.
-  const int keep = std::min(d.exponent + 7, 10);
-  const std::int64_t n = RoundDigits(d, keep);
-  const int scale = d.exponent - keep + 1;  // value = n * 10^scale
-  // In millionths; below ten thousand million the fixed form applies.
-  constexpr std::int64_t kFixedLimit = 10000000000LL * 1000000LL;
-  const std::int64_t millionths = scale + 6 <= 7 ? n * PowerOfTen(scale + 6) : kFixedLimit;
-  if (millionths < kFixedLimit) {
-    if (d.negative && millionths != 0) line.push_back('-');
-    AppendUnsigned(line, static_cast<std::uint64_t>(millionths / 1000000));
-    line.push_back('.');
-    char decimals[7];
-    std::int64_t fraction = millionths % 1000000;
-    for (int i = 5; i >= 0; --i, fraction /= 10) decimals[i] = static_cast<char>('0' + fraction % 10);
-    line.append(decimals, 6);
-    return;
-  }
-  AppendExponentForm(line, d.negative, n, scale);
+  char text[kMaxFixedText];
+  line.append(text, FormatFixed(text, x));
 }
 
 std::string TagText(std::int32_t tag) {

@@ -2,10 +2,15 @@
 #pragma once
 
 // The exact texts of tags and numbers in the dump. Locale-independent:
-// the decimal separator is always ".". The Append forms write straight into
-// a line being built; the Text forms return a new string.
+// the decimal separator is always ".". The Format forms write into a
+// character buffer and return the end of what they wrote (the writers of
+// io/text_writer.h put them straight into the dump's window); the Append
+// forms add to a line being built; the Text forms return a new string.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace tessel {
@@ -31,5 +36,100 @@ void AppendHexWord(std::string& line, std::uint16_t w);
 void AppendHexLong(std::string& line, std::int32_t v);
 void AppendInt(std::string& line, std::int64_t v);
 void AppendFixed(std::string& line, double x);
+
+// The most bytes FormatInt and FormatFixed write.
+inline constexpr std::size_t kMaxIntText = 20;
+inline constexpr std::size_t kMaxFixedText = 32;
+
+// The last digits hexadecimal digits of v, upper case, most significant
+// first (HexByte, HexWord and HexLong for 2, 4 and 8).
+char* FormatHex(char* p, std::uint32_t v, int digits);
+// The text of FixedText. Most values are decided exactly from the binary
+// value itself; the few whose rounding depends on the 18-digit decimal
+// expansion (ties within 10^-8 of a half), the exponent form, values
+// below 10^-7 that are not zero, and NaN and infinities go through
+// FormatFixedByDigits.
+char* FormatFixed(char* p, double x);
+// FixedText by its definition, digit by digit: the decimal expansion of x
+// to 18 significant digits, rounded half away from zero.
+char* FormatFixedByDigits(char* p, double x);
+
+// ---- the integer texts, inline: they are written for nearly every value --
+
+namespace text_detail {
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline constexpr std::uint64_t kPowersOfTen[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+
+// The number of decimal digits of v (1 for 0).
+inline int DecimalDigits(std::uint64_t v) {
+  // v | 1 has as many digits as v (powers of ten are even) and is never 0.
+  const std::uint64_t w = v | 1;
+  // The bit length times 1233 / 4096 (just above log10(2)) is the number
+  // of digits or one less.
+  const int estimate = (64 - std::countl_zero(w)) * 1233 >> 12;
+  return estimate + (w >= kPowersOfTen[estimate] ? 1 : 0);
+}
+
+// Writes the digits of v backwards, two at a time, ending at end.
+template <typename T>
+inline void WriteDigitsBackwards(char* end, T v) {
+  while (v >= 100) {
+    const auto pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    std::memcpy(end - 2, kDigitPairs + 2 * static_cast<unsigned>(v), 2);
+  } else {
+    end[-1] = static_cast<char>('0' + v);
+  }
+}
+
+}  // namespace text_detail
+
+// The decimal digits of v, without sign.
+inline char* FormatUnsigned(char* p, std::uint64_t v) {
+  char* end = p + text_detail::DecimalDigits(v);
+  if (v <= 0xFFFFFFFFu) {
+    text_detail::WriteDigitsBackwards(end, static_cast<std::uint32_t>(v));
+  } else {
+    text_detail::WriteDigitsBackwards(end, v);
+  }
+  return end;
+}
+
+// The text of IntText.
+inline char* FormatInt(char* p, std::int64_t v) {
+  if (v < 0) {
+    *p++ = '-';
+    return FormatUnsigned(p, 0 - static_cast<std::uint64_t>(v));
+  }
+  return FormatUnsigned(p, static_cast<std::uint64_t>(v));
+}
 
 }  // namespace tessel

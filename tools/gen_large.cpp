@@ -24,21 +24,16 @@
 #include <vector>
 
 #include "io/cp1251.h"
+#include "tools/random_sequence.h"
 
 namespace tessel {
 namespace {
 
-// splitmix64: small, fast and defined bit for bit, unlike the standard
-// library's distributions.
+// The generator's choices, from the platform-independent sequence.
 class TRandom {
  public:
-  explicit TRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
+  explicit TRandom(std::uint64_t seed) : sequence_(seed) {}
+  std::uint64_t Next() { return sequence_.Next(); }
   // Uniform in [low, high].
   std::int32_t Between(std::int32_t low, std::int32_t high) {
     const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low + 1);
@@ -48,7 +43,7 @@ class TRandom {
   bool Percent(int chance) { return static_cast<int>(Next() % 100) < chance; }
 
  private:
-  std::uint64_t state_;
+  TRandomSequence sequence_;
 };
 
 // Big-endian output through a large buffer.
