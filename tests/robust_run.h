@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "decoders/block_frame.h"
 #include "driver/file_names.h"
 #include "driver/run.h"
 #include "heap_peak.h"
@@ -144,11 +145,17 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
 }
 
 // What a run must have done: "" when it kept every rule, else the broken
-// rule. A run ends in one of two ways. Exit 0: the dump exists and stays
-// within its bound. Exit 1: the configuration was refused (a message on
+// rule. A run ends in one of two ways. Exit 0: the dump exists, stays
+// within its bound and says at most once that the input ended. Exit 1: the configuration was refused (a message on
 // the console, no dump created) or the dump would have replaced the input.
 // In both the input and the configuration are left as they were and the
 // heap stays within its bound.
+inline std::size_t CountOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 inline std::string BrokenRule(const TRunResult& r) {
   if (!r.InputUnchanged) return "the input file changed";
   if (!r.IniUnchanged) return "the configuration file changed";
@@ -159,6 +166,7 @@ inline std::string BrokenRule(const TRunResult& r) {
     if (r.Dump == nullptr) return "exit 0 without a dump";
     const auto size = static_cast<std::int64_t>(r.Dump->size());
     if (size > r.DumpBound) return "dump of " + std::to_string(size) + " bytes above the bound " + std::to_string(r.DumpBound);
+    if (CountOf(*r.Dump, kInputEndedLine) > 1) return "the end-of-input line stands more than once";
     return {};
   }
   if (r.ExitCode == 1) {
