@@ -108,7 +108,7 @@ class TDraw {
 void MutateOnce(std::string& bytes, TDraw& draw, std::string& what) {
   const std::size_t at = draw.Below(bytes.size());
   const std::size_t kind = draw.Below(8);
-  what += " " + std::to_string(kind) + "@" + std::to_string(at);
+  what.append(" ").append(std::to_string(kind)).append("@").append(std::to_string(at));
   if (bytes.empty() && kind != 4 && kind != 6) return;
   switch (kind) {
     case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << draw.Below(8))); break;
