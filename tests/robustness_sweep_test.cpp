@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -31,6 +32,8 @@ struct TGoldenCase {
   std::string ini;
   std::string input;
 };
+
+void PrintTo(const TGoldenCase& c, std::ostream* os) { *os << c.name; }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -174,6 +177,8 @@ struct TDenseCase {
   const char* ini;
   const char* input;  // a fixture description
 };
+
+void PrintTo(const TDenseCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr const char* kLoud = "[System]\nVerbose=On\nConvert=On\nWarning=On\n[Const]\nC=1e9,float\n";
 
