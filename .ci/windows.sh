@@ -13,17 +13,8 @@ export DEBIAN_FRONTEND=noninteractive
 win_build=build-win
 host_build=build-winhost
 
-install_missing() {
-  local missing=() package
-  for package in "$@"; do
-    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-  done
-  if ((${#missing[@]})); then
-    echo "== installing: ${missing[*]}"
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
+# shellcheck source=packages.sh
+source .ci/packages.sh
 
 fail() {
   echo "windows stage: $*" >&2
