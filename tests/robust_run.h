@@ -56,13 +56,17 @@ inline constexpr std::int64_t kHeapPerDumpByte = 3;
 
 struct TRunResult {
   int ExitCode = -1;
-  std::string Out;       // standard output
-  std::string Err;       // standard error
-  std::string DumpName;  // the input's name with the configured extension
+  std::string Out;                    // standard output
+  std::string Err;                    // standard error
+  std::string DumpName;               // the input's name with the configured extension
   const std::string* Dump = nullptr;  // the dump file, nullptr when none exists
   bool DumpIsInput = false;           // the configured extension is the input's
   bool InputUnchanged = false;
   bool IniUnchanged = false;
+  // How often the end-of-input line may stand in the dump: once, and once
+  // more for every copy of its text in the input (texts of the input reach
+  // the dump unchanged, and one of them may end where a line end follows).
+  std::size_t InputEndedLinesAllowed = 1;
   std::int64_t HeapPeak = 0;  // the most heap held during the run beyond what it started with
   std::int64_t DumpBound = 0;
   std::int64_t HeapBound = 0;
@@ -114,6 +118,12 @@ inline std::string WithSwitch(std::string_view ini, std::string_view key, std::s
   return text;
 }
 
+inline std::size_t CountOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // Runs tessel on input with the configuration ini, both placed in files,
 // which also receives the dump.
 inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const std::string& input) {
@@ -137,6 +147,8 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
   result.InputUnchanged = input_after != nullptr && *input_after == input;
   const std::string* ini_after = files.Get(kIniPath);
   result.IniUnchanged = ini_after != nullptr && *ini_after == ini;
+  const std::string_view ended_text = kInputEndedLine.substr(0, kInputEndedLine.size() - 2);
+  result.InputEndedLinesAllowed = 1 + CountOf(input, ended_text);
   const auto input_size = static_cast<std::int64_t>(input.size());
   const auto dump_size = static_cast<std::int64_t>(result.Dump != nullptr ? result.Dump->size() : 0);
   result.DumpBound = DumpSizeBound(Config, ini, input_size);
@@ -146,16 +158,11 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
 
 // What a run must have done: "" when it kept every rule, else the broken
 // rule. A run ends in one of two ways. Exit 0: the dump exists, stays
-// within its bound and says at most once that the input ended. Exit 1: the configuration was refused (a message on
+// within its bound and says at most once that the input ended (copies of
+// that line's text in the input aside). Exit 1: the configuration was refused (a message on
 // the console, no dump created) or the dump would have replaced the input.
 // In both the input and the configuration are left as they were and the
 // heap stays within its bound.
-inline std::size_t CountOf(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 inline std::string BrokenRule(const TRunResult& r) {
   if (!r.InputUnchanged) return "the input file changed";
   if (!r.IniUnchanged) return "the configuration file changed";
@@ -165,8 +172,11 @@ inline std::string BrokenRule(const TRunResult& r) {
   if (r.ExitCode == 0) {
     if (r.Dump == nullptr) return "exit 0 without a dump";
     const auto size = static_cast<std::int64_t>(r.Dump->size());
-    if (size > r.DumpBound) return "dump of " + std::to_string(size) + " bytes above the bound " + std::to_string(r.DumpBound);
-    if (CountOf(*r.Dump, kInputEndedLine) > 1) return "the end-of-input line stands more than once";
+    if (size > r.DumpBound)
+      return "dump of " + std::to_string(size) + " bytes above the bound " + std::to_string(r.DumpBound);
+    if (CountOf(*r.Dump, kInputEndedLine) > r.InputEndedLinesAllowed) {
+      return "the end-of-input line stands more than once";
+    }
     return {};
   }
   if (r.ExitCode == 1) {

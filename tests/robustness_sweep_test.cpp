@@ -63,7 +63,8 @@ std::string Check(const std::string& ini, const std::string& input) {
   TMemoryFiles files;
   const robust::TRunResult result = robust::RunInMemory(files, ini, input);
   std::string broken = robust::BrokenRule(result);
-  if (broken.empty() && result.ExitCode != 0) broken = "exit " + std::to_string(result.ExitCode) + ": " + result.Out + result.Err;
+  if (broken.empty() && result.ExitCode != 0)
+    broken = "exit " + std::to_string(result.ExitCode) + ": " + result.Out + result.Err;
   return broken;
 }
 
@@ -87,10 +88,9 @@ constexpr const char* kConvertValues[] = {"Off", "On"};
 
 // ---- mutations ------------------------------------------------------------
 
-constexpr std::string_view kTags[] = {"BOB1", "/BOB", "CUT1", "/CUT", "BODY", "/BOD", "POIN", "/POI",
-                                      "PART", "/PAR", "WEIG", "/WEI", "BONE", "/BON", "MAT5", "/MAT",
-                                      "INFO", "/INF", "PATH", "/PAT", "NAME", "/NAM", "CONS", "/CON",
-                                      "NOTE", "/NOT", "STAT", "/STA"};
+constexpr std::string_view kTags[] = {"BOB1", "/BOB", "CUT1", "/CUT", "BODY", "/BOD", "POIN", "/POI", "PART", "/PAR",
+                                      "WEIG", "/WEI", "BONE", "/BON", "MAT5", "/MAT", "INFO", "/INF", "PATH", "/PAT",
+                                      "NAME", "/NAM", "CONS", "/CON", "NOTE", "/NOT", "STAT", "/STA"};
 // Counts that promise far more than any input holds, or nothing.
 constexpr std::string_view kCounts[] = {std::string_view("\x7F\xFF\xFF\xFF", 4), std::string_view("\x80\0\0\0", 4),
                                         std::string_view("\xFF\xFF\xFF\xFF", 4), std::string_view("\0\x01\0\0", 4)};
@@ -114,14 +114,30 @@ void MutateOnce(std::string& bytes, TDraw& draw, std::string& what) {
   what.append(" ").append(std::to_string(kind)).append("@").append(std::to_string(at));
   if (bytes.empty() && kind != 4 && kind != 6) return;
   switch (kind) {
-    case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << draw.Below(8))); break;
-    case 1: bytes[at] = '\x00'; break;
-    case 2: bytes[at] = '\xFF'; break;
-    case 3: bytes[at] = '\x7F'; break;
-    case 4: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(draw.Below(256))); break;
-    case 5: bytes.erase(at, 1 + draw.Below(8)); break;
-    case 6: bytes.insert(at, kTags[draw.Below(std::size(kTags))]); break;
-    default: bytes.replace(at, 4, kCounts[draw.Below(std::size(kCounts))]); break;
+    case 0:
+      bytes[at] = static_cast<char>(bytes[at] ^ (1 << draw.Below(8)));
+      break;
+    case 1:
+      bytes[at] = '\x00';
+      break;
+    case 2:
+      bytes[at] = '\xFF';
+      break;
+    case 3:
+      bytes[at] = '\x7F';
+      break;
+    case 4:
+      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(draw.Below(256)));
+      break;
+    case 5:
+      bytes.erase(at, 1 + draw.Below(8));
+      break;
+    case 6:
+      bytes.insert(at, kTags[draw.Below(std::size(kTags))]);
+      break;
+    default:
+      bytes.replace(at, 4, kCounts[draw.Below(std::size(kCounts))]);
+      break;
   }
 }
 
@@ -187,7 +203,8 @@ constexpr const char* kLoud = "[System]\nVerbose=On\nConvert=On\nWarning=On\n[Co
 const TDenseCase kDenseCases[] = {
     {"bodies_of_an_unexpected_tag", kLoud,
      "'BOB1' 'BODY' w:65535 repeat 5000 { l:-2147483648 l:-2147483648 'XXXX' } '/BOD' '/BOB'"},
-    {"bones_without_names", kLoud, "'BOB1' 'BODY' w:1 l:0 l:0 'BONE' l:50000 repeat 50000 { x:00 } '/BON' '/BOD' '/BOB'"},
+    {"bones_without_names", kLoud,
+     "'BOB1' 'BODY' w:1 l:0 l:0 'BONE' l:50000 repeat 50000 { x:00 } '/BON' '/BOD' '/BOB'"},
     {"models_of_an_unexpected_tag", kLoud,
      "'CUT1' l:0 l:1 'PATH' l:0 l:0 l:0 l:0 l:1 repeat 5000 { 'BOB1' 'XXXX' 'YYYY' } '/PAT' '/CUT'"},
     {"split_parts", kLoud, "'BOB1' 'BODY' w:1 l:0 l:0 'PART' l:20000 l:0 repeat 20000 { w:1 l:9 l:0 l:0 } '/PAR'"},

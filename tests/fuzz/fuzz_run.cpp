@@ -28,8 +28,8 @@ std::vector<std::string>& Configs() {
 }
 
 void ShowText(const char* what, std::string_view text) {
-  std::fprintf(stderr, "---- %s (%zu bytes):\n%.*s\n", what, text.size(), static_cast<int>(std::min<std::size_t>(text.size(), 4000)),
-               text.data());
+  std::fprintf(stderr, "---- %s (%zu bytes):\n%.*s\n", what, text.size(),
+               static_cast<int>(std::min<std::size_t>(text.size(), 4000)), text.data());
 }
 
 [[noreturn]] void Fail(const std::string& broken, const tessel::fuzz::TFuzzInput& input,
