@@ -90,7 +90,9 @@ void ReadConstSection(const TIniFile& ini) {
   list.Assign(ini.ReadSection("Const"));
   for (int i = 0; i < list.Count(); ++i) {
     const std::string name = list.Name(i);
-    const std::int32_t error = SetConstant(name, CleanedValue(list, name));
+    // Every line of a key carries its first line's value, so the entry's
+    // own value is the value by its name.
+    const std::int32_t error = SetConstant(name, CleanValue(list.ValueAt(i)));
     if (error != 0) {
       Report(error, std::string(CP1251("неверная конфигурация параметра ")) + name);
       return;

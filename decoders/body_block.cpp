@@ -23,16 +23,19 @@ namespace {
 // before the second one are not counted.
 constexpr int kCountedBlocks = 2;
 
-// The body's two header values, written whatever Verbose says.
-void DumpBodyHeader(TIOStream& in, TIOStream& out) {
+// The body's two header values, written whatever Verbose says; false when
+// the input ended inside them.
+bool DumpBodyHeader(TIOStream& in, TIOStream& out) {
   const std::int32_t first = ReadLong(in);
   const std::int32_t second = ReadLong(in);
+  if (InputEnded(in, out)) return false;
   std::string line;
   AppendInt(line, first);
   line += "; // ";
   AppendInt(line, second);
   line += " Automatic body size\r\n";
   WriteText(out, line);
+  return true;
 }
 
 // Reads the body's sub-blocks up to its second counted one, or up to a
@@ -64,7 +67,7 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out) {
 // model, so that it shows nothing of the body before it.
 void DumpOneBody(TIOStream& in, TIOStream& out) {
   ResetBodyModel();
-  DumpBodyHeader(in, out);
+  if (!DumpBodyHeader(in, out)) return;  // a body cut short in its header has no tables
   ReadBodyBlocks(in, out);
   WriteBody(out);
   if (Config.Verbose) WriteText(out, "// End BODY \r\n");
@@ -80,7 +83,7 @@ void WriteBodySeparator(TIOStream& out) {
 void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count) {
   ResetBodyModel();
   const std::int32_t body_count = ReadWord(in);
-  if (Config.Verbose) {
+  if (Config.Verbose && !InputEnded(in, out)) {
     std::string line("//# body ");
     AppendInt(line, body_count);
     line += "\r\n";

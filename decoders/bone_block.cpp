@@ -15,7 +15,7 @@ void DumpBONE(TIOStream& in, TIOStream& out) {
   std::string line("BONES: ");
   AppendInt(line, bone_count);
   line += ";\r\n";
-  WriteText(out, line);
+  if (!InputEnded(in, out)) WriteText(out, line);  // no count cut short is shown
   for (std::int32_t k = 0; k < bone_count; ++k) {
     line = ReadZString(in);
     if (InputEnded(in, out)) break;  // the name was cut short
