@@ -104,6 +104,20 @@ int PointValueCount(std::int32_t point_tag, TIOStream& out);
 // each item takes at least item_bytes (nor more than 32-bit indices reach).
 std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes);
 
+// A hint that the memory at p is read soon: the writers of a body read its
+// tables out of order, and tables of millions of points are far larger
+// than the processor's caches. No effect on a compiler without the hint.
+inline void PrefetchMemory(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+  // An empty statement the compiler must keep: without it a helper that
+  // only prefetches counts as free of effects, and its calls are dropped.
+  asm volatile("" : : "r"(p));
+#else
+  (void)p;
+#endif
+}
+
 // Makes room for needed elements, growing by half at least, so that tables
 // built in many small steps neither copy often nor hold twice their size.
 template <typename T>

@@ -1,7 +1,9 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "decoders/body_writer.h"
 
+#include <limits>
 #include <span>
+#include <vector>
 
 #include "config/config_values.h"
 #include "decoders/point_merge.h"
@@ -90,19 +92,53 @@ std::int32_t LastValue(TIOStream& out, std::int32_t index) {
   return BodyPoints.Value(*p, static_cast<std::uint32_t>(value_count - 1));
 }
 
-// Values 3 and 4 of the named point, scaled by C; 0, 0 when it names none.
-void WriteCornerPair(TIOStream& out, std::int32_t index) {
-  const TIPoint* p = NamedPoint(index);
-  WriteScaled(p != nullptr ? BodyPoints.Value(*p, 3) : 0, out);
-  WriteScaled(p != nullptr ? BodyPoints.Value(*p, 4) : 0, out);
+// What the converted part table needs of a point, gathered once per body
+// into one record per point of BodyPoints: the entries name points all
+// over tables far larger than the processor's caches, and so each corner
+// costs one memory access instead of one for the point's record, one for
+// its values and one for its merged index.
+struct TEntryPoint {
+  std::int32_t merged;     // the merged index (MergedIndex)
+  std::int32_t corner[2];  // values 3 and 4, the corner pair
+  std::int32_t last;       // L, or kAskThePoint
+};
+// L of a point of unknown tag (and of a point whose L is this very value):
+// LastValue asks the point itself, and writes the unknown-tag line.
+constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
+
+std::vector<TEntryPoint> GatherEntryPoints() {
+  std::vector<TEntryPoint> table(BodyPoints.Points.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const TIPoint& p = BodyPoints.Points[i];
+    const int value_count = KnownValueCount(p.PointTag);
+    const std::int32_t last =
+        value_count == 0 ? kAskThePoint : BodyPoints.Value(p, static_cast<std::uint32_t>(value_count - 1));
+    table[i] = {MergedIndex(static_cast<std::int32_t>(i)), {BodyPoints.Value(p, 3), BodyPoints.Value(p, 4)}, last};
+  }
+  return table;
+}
+
+// The record of the point an entry's index names; an index that names no
+// point has the corner pair 0, 0 and L -1.
+TEntryPoint EntryPoint(const std::vector<TEntryPoint>& table, std::int32_t index) {
+  if (index >= 0 && static_cast<std::size_t>(index) < table.size()) return table[static_cast<std::size_t>(index)];
+  return {MergedIndex(index), {0, 0}, -1};
+}
+
+// The corner pair scaled by C, each followed by "; ", then " ".
+void WriteCornerPair(TIOStream& out, const TEntryPoint& p) {
+  WriteScaled(p.corner[0], out);
+  WriteScaled(p.corner[1], out);
   WriteText(out, " ");
 }
 
-void WriteConvertedEntry(TIOStream& out, const TPart& parts, const TPartEntry& e) {
-  const std::int32_t corners[3] = {e.Point1, e.Point2, e.Point3};
+void WriteConvertedEntry(TIOStream& out, const TPart& parts, const TPartEntry& e,
+                         const std::vector<TEntryPoint>& table) {
+  const TEntryPoint corners[3] = {EntryPoint(table, e.Point1), EntryPoint(table, e.Point2),
+                                  EntryPoint(table, e.Point3)};
   WriteField(out, e.Material);
-  for (const std::int32_t index : corners) WriteField(out, MergedIndex(index));
-  const std::int32_t last = LastValue(out, e.Point1);
+  for (const TEntryPoint& p : corners) WriteField(out, p.merged);
+  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(out, e.Point1) : corners[0].last;
   if (parts.MaterialCount == 0) {
     WriteText(out, "-17; ");
     WriteField(out, last);
@@ -114,7 +150,20 @@ void WriteConvertedEntry(TIOStream& out, const TPart& parts, const TPartEntry& e
     WriteText(out, "-25; ");
     WriteField(out, last);
   }
-  for (const std::int32_t index : corners) WriteCornerPair(out, index);
+  for (const TEntryPoint& p : corners) WriteCornerPair(out, p);
+}
+
+// The converted form reads ahead: the records of the entry kReadAhead
+// further on are loaded while this one is written.
+constexpr std::size_t kReadAhead = 16;
+
+void PrefetchEntryPoints(const std::vector<TPartEntry>& entries, std::size_t i,
+                         const std::vector<TEntryPoint>& table) {
+  if (i + kReadAhead >= entries.size()) return;
+  const TPartEntry& e = entries[i + kReadAhead];
+  for (const std::int32_t index : {e.Point1, e.Point2, e.Point3}) {
+    if (index >= 0 && static_cast<std::size_t>(index) < table.size()) PrefetchMemory(&table[index]);
+  }
 }
 
 void WritePlainEntry(TIOStream& out, const TPartEntry& e) {
@@ -166,6 +215,7 @@ void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
 
 void WriteParts(const TPart& parts, TIOStream& out) {
   WriteCountLine(out, "//parts = ", parts.Entries.size(), "\r\n");
+  const std::vector<TEntryPoint> table = Config.Convert ? GatherEntryPoints() : std::vector<TEntryPoint>{};
   std::int32_t material = -1;
   for (std::size_t i = 0; i < parts.Entries.size(); ++i) {
     const TPartEntry& e = parts.Entries[i];
@@ -177,7 +227,8 @@ void WriteParts(const TPart& parts, TIOStream& out) {
       }
     }
     if (Config.Convert) {
-      WriteConvertedEntry(out, parts, e);
+      PrefetchEntryPoints(parts.Entries, i, table);
+      WriteConvertedEntry(out, parts, e, table);
     } else {
       WritePlainEntry(out, e);
     }

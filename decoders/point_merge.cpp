@@ -13,38 +13,44 @@ std::size_t SlotCount(std::size_t point_count) {
   return count;
 }
 
-std::uint64_t PositionHash(std::int32_t x, std::int32_t y, std::int32_t z) {
-  std::uint64_t h = static_cast<std::uint32_t>(x);
-  h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(y);
-  h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(z);
+std::uint64_t PositionHash(const std::int32_t (&position)[3]) {
+  std::uint64_t h = static_cast<std::uint32_t>(position[0]);
+  h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(position[1]);
+  h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(position[2]);
   h ^= h >> 31;
   h *= 0xBF58476D1CE4E5B9ULL;
   h ^= h >> 29;
   return h;
 }
 
+// How many points ahead the merge loads the slot of a point.
+constexpr std::size_t kPrefetchDistance = 16;
+
 }  // namespace
 
-TPositionMap::TPositionMap(const TPoint& points, const TMergedPoints& merged, std::size_t point_count)
-    : points_(points), merged_(merged), slots_(SlotCount(point_count)), mask_(slots_.size() - 1) {}
+TPositionMap::TPositionMap(const TPoint& points, std::size_t point_count)
+    : points_(points), slots_(SlotCount(point_count)), mask_(slots_.size() - 1) {}
 
-bool TPositionMap::SamePosition(const TIPoint& a, const TIPoint& b) const {
-  for (std::uint32_t j = 0; j < 3; ++j) {
-    if (points_.Value(a, j) != points_.Value(b, j)) return false;
-  }
-  return true;
+TPositionMap::TKey TPositionMap::KeyOf(const TIPoint& p) const {
+  TKey key{{points_.Value(p, 0), points_.Value(p, 1), points_.Value(p, 2)}, 0};
+  key.slot = PositionHash(key.position) & mask_;
+  return key;
 }
 
+void TPositionMap::Prefetch(const TIPoint& p) const { PrefetchMemory(&slots_[KeyOf(p).slot]); }
+
 std::int32_t TPositionMap::FindOrAdd(const TIPoint& p, std::int32_t next_index) {
-  const std::uint64_t hash = PositionHash(points_.Value(p, 0), points_.Value(p, 1), points_.Value(p, 2));
-  const auto check = static_cast<std::uint32_t>(hash >> 32);
-  for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+  const TKey key = KeyOf(p);
+  for (std::size_t slot = key.slot;; slot = (slot + 1) & mask_) {
     TSlot& s = slots_[slot];
     if (s.merged < 0) {
-      s = TSlot{next_index, check};
+      s.merged = next_index;
+      for (int j = 0; j < 3; ++j) s.position[j] = key.position[j];
       return -1;
     }
-    if (s.check == check && SamePosition(points_.Points[merged_.Points[s.merged]], p)) return s.merged;
+    if (s.position[0] == key.position[0] && s.position[1] == key.position[1] && s.position[2] == key.position[2]) {
+      return s.merged;
+    }
   }
 }
 
@@ -58,8 +64,9 @@ void MergePoints() {
   MergedPoints.Points.clear();
   if (n == 0) return;
   MergedPoints.Points.reserve(n);
-  TPositionMap merged_so_far(BodyPoints, MergedPoints, n);
+  TPositionMap merged_so_far(BodyPoints, n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchDistance < n) merged_so_far.Prefetch(BodyPoints.Points[i + kPrefetchDistance]);
     const auto merged_count = static_cast<std::int32_t>(MergedPoints.Points.size());
     const std::int32_t same = FindSamePoint(merged_so_far, i, merged_count);
     if (same >= 0) {

@@ -14,13 +14,17 @@
 namespace tessel {
 
 // The merged points found so far, looked up by position: an open-addressing
-// hash table sized once for all the body's points. Each slot keeps a merged
-// index and a check value taken from the position's hash, so that most
-// slots of other positions are passed over without looking at any point.
+// hash table sized once for all the body's points. Each slot holds a
+// position and its merged index, so that a lookup reads the slots it
+// probes and nothing else: the points themselves lie all over a table far
+// larger than the processor's caches.
 class TPositionMap {
  public:
-  TPositionMap(const TPoint& points, const TMergedPoints& merged, std::size_t point_count);
+  TPositionMap(const TPoint& points, std::size_t point_count);
 
+  // Starts loading the slot where p's position is looked up, so that it is
+  // there when FindOrAdd comes to p a few points later.
+  void Prefetch(const TIPoint& p) const;
   // The merged index at p's position; if there is none, the position is
   // recorded as merged point next_index and the result is -1.
   std::int32_t FindOrAdd(const TIPoint& p, std::int32_t next_index);
@@ -28,12 +32,15 @@ class TPositionMap {
  private:
   struct TSlot {
     std::int32_t merged = -1;  // -1: empty
-    std::uint32_t check = 0;
+    std::int32_t position[3] = {0, 0, 0};
   };
-  bool SamePosition(const TIPoint& a, const TIPoint& b) const;
+  struct TKey {
+    std::int32_t position[3];
+    std::size_t slot;  // where probing starts
+  };
+  TKey KeyOf(const TIPoint& p) const;
 
   const TPoint& points_;
-  const TMergedPoints& merged_;
   std::vector<TSlot> slots_;
   std::size_t mask_;
 };

@@ -79,11 +79,15 @@ class TBufferedFile : public TBaseBuffer {
     return buffer_pos_ + count <= buffer_count_ ? buffer_.get() + buffer_pos_ : nullptr;
   }
   void Skip(std::int32_t count) { buffer_pos_ += count; }
-  // Room for up to count bytes at the position, or nullptr when the window's
-  // capacity ends sooner (Write's fast path); Wrote(used) then stores the
-  // first used bytes written there as Write stores them.
+  // Room for up to count bytes at the position when the position is at the
+  // end of the valid bytes and the window's capacity holds count more
+  // (Write's fast path when appending), else nullptr; Wrote(used) then
+  // stores the first used bytes written there as Write stores them. The
+  // rest of the room lies beyond the valid bytes, so a writer may use it as
+  // scratch space: it never reaches the file.
   char* WriteWindow(std::int32_t count) {
-    return buffer_pos_ + count <= buffer_size_ ? reinterpret_cast<char*>(buffer_.get()) + buffer_pos_ : nullptr;
+    const bool room = buffer_pos_ == buffer_count_ && buffer_pos_ + count <= buffer_size_;
+    return room ? reinterpret_cast<char*>(buffer_.get()) + buffer_pos_ : nullptr;
   }
   void Wrote(std::int32_t used) {
     dirty_ = true;

@@ -72,14 +72,13 @@ char* FormatExponentForm(char* p, bool negative, std::int64_t n, int scale) {
 // The fixed form of millionths / 10^6: "-" when negative and not zero,
 // the integer part, "." and exactly six decimals.
 char* FormatMillionths(char* p, bool negative, std::uint64_t millionths) {
-  if (negative && millionths != 0) *p++ = '-';
+  *p = '-';
+  p += negative && millionths != 0 ? 1 : 0;
   p = FormatUnsigned(p, millionths / 1000000);
-  *p++ = '.';
-  const auto decimals = static_cast<std::uint32_t>(millionths % 1000000);
-  std::memcpy(p, text_detail::kDigitPairs + 2 * (decimals / 10000), 2);
-  std::memcpy(p + 2, text_detail::kDigitPairs + 2 * (decimals / 100 % 100), 2);
-  std::memcpy(p + 4, text_detail::kDigitPairs + 2 * (decimals % 100), 2);
-  return p + 6;
+  *p = '.';
+  // Six decimals: the last six of eight digits.
+  text_detail::StoreDigitBytes(p + 1, text_detail::EightDigitBytes(static_cast<std::uint32_t>(millionths % 1000000)) >> 16);
+  return p + 7;
 }
 
 // ---- the exact short cut of FormatFixed ------------------------------------
@@ -118,9 +117,7 @@ TSplit SplitAt(TWide value, int shift) {
 // The number of decimals the value keeps of its own: six, or fewer where
 // ten significant digits come first. 0 <= a < 10^10.
 int OwnDecimals(double a) {
-  int k = 6;
-  for (double limit = 1e4; k > 0 && a >= limit; limit *= 10) --k;
-  return k;
+  return 6 - (a >= 1e4) - (a >= 1e5) - (a >= 1e6) - (a >= 1e7) - (a >= 1e8) - (a >= 1e9);
 }
 
 // Where the 18-digit expansion could decide the rounding: the fraction

@@ -37,9 +37,10 @@ void AppendHexLong(std::string& line, std::int32_t v);
 void AppendInt(std::string& line, std::int64_t v);
 void AppendFixed(std::string& line, double x);
 
-// The most bytes FormatInt and FormatFixed write.
-inline constexpr std::size_t kMaxIntText = 20;
-inline constexpr std::size_t kMaxFixedText = 32;
+// The room FormatInt and FormatFixed need: they may store bytes of no
+// meaning after their text, never beyond these counts.
+inline constexpr std::size_t kMaxIntText = 24;
+inline constexpr std::size_t kMaxFixedText = 40;
 
 // The last digits hexadecimal digits of v, upper case, most significant
 // first (HexByte, HexWord and HexLong for 2, 4 and 8).
@@ -110,26 +111,72 @@ inline void WriteDigitsBackwards(char* end, T v) {
   }
 }
 
+// The eight digits of n < 10^8, leading zeros included, as eight
+// character bytes in memory order (the first digit in the lowest byte).
+// All digits come from a few multiplications on the whole word at once,
+// without a branch or a table: the magnitudes of the values in a dump are
+// too mixed for a branch to be foreseen, and digits stored one by one and
+// then moved as a block would stall the store buffer.
+inline std::uint64_t EightDigitBytes(std::uint32_t n) {
+  // Two lanes of 32 bits: the first and the last four digits.
+  const std::uint64_t fours = n / 10000 | std::uint64_t{n % 10000} << 32;
+  // Four lanes of 16 bits, two digits each (5243 / 2^19 divides by 100
+  // exactly below 43699).
+  const std::uint64_t high_pairs = (fours * 5243 >> 19) & 0x0000007F0000007FULL;
+  const std::uint64_t pairs = high_pairs | (fours - high_pairs * 100) << 16;
+  // Eight lanes of 8 bits (103 / 2^10 divides by 10 exactly below 179).
+  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t digits = tens | (pairs - tens * 10) << 8;
+  return digits + 0x3030303030303030ULL;
+}
+
+// Stores the eight bytes of EightDigitBytes at p, lowest first.
+inline void StoreDigitBytes(char* p, std::uint64_t bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &bytes, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(bytes >> (8 * i));
+  }
+}
+
+// The room FormatUnsigned needs at p: it may store up to this many bytes
+// there, of which those after the digits have no meaning (the writer's
+// next bytes replace them, or they lie beyond what is written).
+inline constexpr std::size_t kDigitStore = 20;
+
 }  // namespace text_detail
 
-// The decimal digits of v, without sign.
+// The decimal digits of v, without sign. Stores up to kDigitStore bytes
+// at p.
 inline char* FormatUnsigned(char* p, std::uint64_t v) {
-  char* end = p + text_detail::DecimalDigits(v);
-  if (v <= 0xFFFFFFFFu) {
-    text_detail::WriteDigitsBackwards(end, static_cast<std::uint32_t>(v));
-  } else {
-    text_detail::WriteDigitsBackwards(end, v);
+  if (v < 100000000) {
+    const int digits = text_detail::DecimalDigits(v);
+    // The leading zeros are the low bytes: shifted out.
+    text_detail::StoreDigitBytes(p, text_detail::EightDigitBytes(static_cast<std::uint32_t>(v)) >> (64 - 8 * digits));
+    return p + digits;
   }
+  if (v < 10000000000ULL) {
+    const auto high = static_cast<std::uint32_t>(v / 100000000);
+    if (high >= 10) {
+      std::memcpy(p, text_detail::kDigitPairs + 2 * high, 2);
+      p += 2;
+    } else {
+      *p++ = static_cast<char>('0' + high);
+    }
+    text_detail::StoreDigitBytes(p, text_detail::EightDigitBytes(static_cast<std::uint32_t>(v - std::uint64_t{high} * 100000000)));
+    return p + 8;
+  }
+  char* end = p + text_detail::DecimalDigits(v);
+  text_detail::WriteDigitsBackwards(end, v);
   return end;
 }
 
-// The text of IntText.
+// The text of IntText. Stores at most kMaxIntText bytes at p.
 inline char* FormatInt(char* p, std::int64_t v) {
-  if (v < 0) {
-    *p++ = '-';
-    return FormatUnsigned(p, 0 - static_cast<std::uint64_t>(v));
-  }
-  return FormatUnsigned(p, static_cast<std::uint64_t>(v));
+  const bool negative = v < 0;
+  *p = '-';
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  return FormatUnsigned(p + (negative ? 1 : 0), magnitude);
 }
 
 }  // namespace tessel
