@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tessel {
@@ -15,6 +16,9 @@ struct TBuildCase {
   const char* description;
   std::string bytes;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const TBuildCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.description); }
 
 class BuildFixtureBytes : public testing::TestWithParam<TBuildCase> {};
 
@@ -48,6 +52,9 @@ struct TErrorCase {
   int line;
   const char* message_part;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const TErrorCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.description); }
 
 class BuildFixtureErrors : public testing::TestWithParam<TErrorCase> {};
 

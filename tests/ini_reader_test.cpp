@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct SectionCase {
   std::string section;
   Entries expected;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.what); }
 
 class IniSectionTest : public ::testing::TestWithParam<SectionCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct TCase {
   std::int32_t low;   // positions are drawn from [low, low + spread)
   std::int32_t spread;
 };
+
+// Test listings show a case by its name.
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.name; }
 
 void AddPoint(std::int32_t tag, const std::vector<std::int32_t>& values) {
   TIPoint p;

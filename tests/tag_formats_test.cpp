@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ struct FormatCase {
   bool warn;
   std::vector<Group> groups;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class FormatTextTest : public FormatTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -207,6 +211,9 @@ struct KeyCase {
   std::int32_t tag;
 };
 
+// Test listings show a case by its text.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.key); }
+
 class HexKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(HexKeyTest, ReadsTheTag) { EXPECT_EQ(HexTagValue(GetParam().key), GetParam().tag) << GetParam().key; }
@@ -248,6 +255,9 @@ struct NumberCase {
   std::int32_t value;
   std::size_t end;  // the position afterwards
 };
+
+// Test listings show a case by its text.
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class ReadNumberTest : public ::testing::TestWithParam<NumberCase> {};
 

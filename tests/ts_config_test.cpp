@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "config/config_numbers.h"
@@ -29,6 +30,9 @@ struct CleanCase {
   std::string value;
   std::string cleaned;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const CleanCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
 
 class CleanValueTest : public ::testing::TestWithParam<CleanCase> {};
 
@@ -59,6 +63,9 @@ struct SystemCase {
   bool convert;
   bool warning;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const SystemCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.lines); }
 
 class SystemSwitchTest : public ConfigTest, public ::testing::WithParamInterface<SystemCase> {};
 
@@ -95,6 +102,9 @@ struct SystemTextCase {
   std::string output_ext;
   std::string format_section;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const SystemTextCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.lines); }
 
 class SystemTextTest : public ConfigTest, public ::testing::WithParamInterface<SystemTextCase> {};
 
@@ -168,6 +178,9 @@ struct ConstCase {
   double value;
 };
 
+// Test listings show a case by its text.
+void PrintTo(const ConstCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.line); }
+
 class ConstDefinedTest : public ConfigTest, public ::testing::WithParamInterface<ConstCase> {};
 
 TEST_P(ConstDefinedTest, SetsKindAndValue) {
@@ -210,6 +223,9 @@ struct ConstErrorCase {
   std::string value;  // as written after "="
   std::int32_t code;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const ConstErrorCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
 
 const ConstErrorCase kConstErrorCases[] = {
     {"k", "1;float", 3001},  // the comment is cut before the comma is looked for
@@ -280,6 +296,9 @@ struct DecimalCase {
   std::string text;
   double value;
 };
+
+// Test listings show a case by its text.
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class DecimalValueTest : public ::testing::TestWithParam<DecimalCase> {};
 
