@@ -1,6 +1,8 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "decoders/point_merge.h"
 
+#include <random>
+
 namespace tessel {
 
 namespace {
@@ -13,13 +15,31 @@ std::size_t SlotCount(std::size_t point_count) {
   return count;
 }
 
-std::uint64_t PositionHash(const std::int32_t (&position)[3]) {
-  std::uint64_t h = static_cast<std::uint32_t>(position[0]);
-  h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(position[1]);
-  h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(position[2]);
-  h ^= h >> 31;
+// A key drawn once per run. The hash of a position depends on it, so that
+// no file can be made whose positions crowd one stretch of the table and
+// turn the merge quadratic; which points merge does not depend on it.
+std::uint64_t RunKey() {
+  static const std::uint64_t key = [] {
+    std::random_device device;
+    return std::uint64_t{device()} << 32 ^ device();
+  }();
+  return key;
+}
+
+// A bijective mix of 64 bits, so that each coordinate is spread over all
+// bits before the next one is added.
+std::uint64_t Mix(std::uint64_t h) {
+  h ^= h >> 30;
   h *= 0xBF58476D1CE4E5B9ULL;
-  h ^= h >> 29;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  h ^= h >> 31;
+  return h;
+}
+
+std::uint64_t PositionHash(const std::int32_t (&position)[3]) {
+  std::uint64_t h = RunKey();
+  for (const std::int32_t c : position) h = Mix(h ^ static_cast<std::uint32_t>(c));
   return h;
 }
 
