@@ -16,19 +16,23 @@ namespace tessel {
 
 namespace {
 
-// The tables have millions of rows: every number goes straight into the
-// dump (io/text_writer.h), followed by its separator in the same call.
+// The tables have millions of rows: each table is written through one
+// TDumpWriter, which formats every number straight into the dump. Anything
+// that writes to the stream by other means (the point-tag error line) is
+// preceded by a Commit.
 
-void WriteField(TIOStream& out, std::int64_t value) { WriteInt(out, value, "; "); }
+void WriteField(TDumpWriter& text, std::int64_t value) { text.Int(value, "; "); }
 
-void WriteIndexComment(TIOStream& out, std::size_t index) {
-  WriteText(out, "// ");
-  WriteInt(out, static_cast<std::int64_t>(index), "\r\n");
+// "// " and the row's index, which row counts; then the next row.
+void WriteIndexComment(TDumpWriter& text, TDecimalCounter& row) {
+  text.Text("// ");
+  text.Count(row, "\r\n");
+  row.Next();
 }
 
-void WriteCountLine(TIOStream& out, std::string_view label, std::size_t count, std::string_view end) {
-  WriteText(out, label);
-  WriteInt(out, static_cast<std::int64_t>(count), end);
+void WriteCountLine(TDumpWriter& text, std::string_view label, std::size_t count, std::string_view end) {
+  text.Text(label);
+  text.Int(static_cast<std::int64_t>(count), end);
 }
 
 // Position value j of p times F, rounded with halves to the even neighbour.
@@ -36,31 +40,31 @@ std::int64_t RoundedPosition(const TPoint& points, const TIPoint& p, std::uint32
   return RoundHalfEven(static_cast<double>(points.Value(p, j)) * f);
 }
 
-void WritePoint(TIOStream& out, const TPoint& points, const TIPoint& p, int value_count) {
+void WritePoint(TDumpWriter& text, const TPoint& points, const TIPoint& p, int value_count) {
   if (Config.Convert) {
     const double f = Const('F').Value;
-    for (std::uint32_t j = 0; j < 3; ++j) WriteField(out, RoundedPosition(points, p, j, f));
+    for (std::uint32_t j = 0; j < 3; ++j) WriteField(text, RoundedPosition(points, p, j, f));
     return;
   }
-  WriteField(out, p.PointTag);
-  for (int j = 0; j < value_count; ++j) WriteField(out, points.Value(p, static_cast<std::uint32_t>(j)));
+  WriteField(text, p.PointTag);
+  for (int j = 0; j < value_count; ++j) WriteField(text, points.Value(p, static_cast<std::uint32_t>(j)));
 }
 
-void WriteWeights(TIOStream& out, std::span<const TWeight> weights) {
+void WriteWeights(TDumpWriter& text, std::span<const TWeight> weights) {
   if (!Config.Convert) {
-    WriteField(out, static_cast<std::int64_t>(weights.size()));
+    WriteField(text, static_cast<std::int64_t>(weights.size()));
     for (const TWeight& w : weights) {
-      WriteField(out, w.Bone);
-      WriteField(out, w.Weight);
+      WriteField(text, w.Bone);
+      WriteField(text, w.Weight);
     }
     return;
   }
   const double scale = Const('W').Value;
   for (const TWeight& w : weights) {
-    WriteField(out, w.Bone);
-    WriteFixed(out, static_cast<double>(w.Weight) * scale, "; ");
+    WriteField(text, w.Bone);
+    text.Fixed(static_cast<double>(w.Weight) * scale, "; ");
   }
-  WriteText(out, "-1; ");
+  text.Text("-1; ");
 }
 
 // The point of BodyPoints that a part entry's index names, if there is one.
@@ -78,7 +82,7 @@ std::int32_t MergedIndex(std::int32_t index) {
 // L, the last value of the entry's first point. A point of an unknown tag
 // says so inside the entry's line; it and an index that names no point give
 // -1.
-std::int32_t LastValue(TIOStream& out, std::int32_t index) {
+std::int32_t LastValue(TDumpWriter& text, std::int32_t index) {
   const TIPoint* p = NamedPoint(index);
   if (p == nullptr) return -1;
   const int value_count = KnownValueCount(p->PointTag);
@@ -86,7 +90,7 @@ std::int32_t LastValue(TIOStream& out, std::int32_t index) {
     std::string line(CP1251("Неизвестный тег в POINT "));
     AppendHexLong(line, p->PointTag);
     line += "\r\n";
-    WriteText(out, line);
+    text.Text(line);
     return -1;
   }
   return BodyPoints.Value(*p, static_cast<std::uint32_t>(value_count - 1));
@@ -126,31 +130,31 @@ TEntryPoint EntryPoint(const std::vector<TEntryPoint>& table, std::int32_t index
 }
 
 // The corner pair scaled by C, each followed by "; ", then " ".
-void WriteCornerPair(TIOStream& out, const TEntryPoint& p) {
-  WriteScaled(p.corner[0], out);
-  WriteScaled(p.corner[1], out);
-  WriteText(out, " ");
+void WriteCornerPair(TDumpWriter& text, const TEntryPoint& p) {
+  WriteScaled(text, p.corner[0]);
+  WriteScaled(text, p.corner[1]);
+  text.Text(" ");
 }
 
-void WriteConvertedEntry(TIOStream& out, const TPart& parts, const TPartEntry& e,
+void WriteConvertedEntry(TDumpWriter& text, const TPart& parts, const TPartEntry& e,
                          const std::vector<TEntryPoint>& table) {
   const TEntryPoint corners[3] = {EntryPoint(table, e.Point1), EntryPoint(table, e.Point2),
                                   EntryPoint(table, e.Point3)};
-  WriteField(out, e.Material);
-  for (const TEntryPoint& p : corners) WriteField(out, p.merged);
-  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(out, e.Point1) : corners[0].last;
+  WriteField(text, e.Material);
+  for (const TEntryPoint& p : corners) WriteField(text, p.merged);
+  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(text, e.Point1) : corners[0].last;
   if (parts.MaterialCount == 0) {
-    WriteText(out, "-17; ");
-    WriteField(out, last);
+    text.Text("-17; ");
+    WriteField(text, last);
     return;
   }
   if (last == 0) {
-    WriteText(out, "-9; ");
+    text.Text("-9; ");
   } else {
-    WriteText(out, "-25; ");
-    WriteField(out, last);
+    text.Text("-25; ");
+    WriteField(text, last);
   }
-  for (const TEntryPoint& p : corners) WriteCornerPair(out, p);
+  for (const TEntryPoint& p : corners) WriteCornerPair(text, p);
 }
 
 // The converted form reads ahead: the records of the entry kReadAhead
@@ -166,11 +170,11 @@ void PrefetchEntryPoints(const std::vector<TPartEntry>& entries, std::size_t i,
   }
 }
 
-void WritePlainEntry(TIOStream& out, const TPartEntry& e) {
-  WriteField(out, e.Point1);
-  WriteField(out, e.Point2);
-  WriteField(out, e.Point3);
-  WriteField(out, e.Extra);
+void WritePlainEntry(TDumpWriter& text, const TPartEntry& e) {
+  WriteField(text, e.Point1);
+  WriteField(text, e.Point2);
+  WriteField(text, e.Point3);
+  WriteField(text, e.Extra);
 }
 
 }  // namespace
@@ -190,58 +194,66 @@ void WriteBody(TIOStream& out) {
 }
 
 void WritePOIN(const TPointTable& table, TIOStream& out) {
-  if (Config.Verbose) WriteCountLine(out, "//POIN ", table.Count(), "\r\n");
+  TDumpWriter text(out);
+  if (Config.Verbose) WriteCountLine(text, "//POIN ", table.Count(), "\r\n");
+  TDecimalCounter row(0);
   for (std::size_t i = 0; i < table.Count(); ++i) {
     const TIPoint& p = table.At(i);
-    const int value_count = PointValueCount(p.PointTag, out);
-    if (value_count == 0) break;  // the table ends at a point of unknown kind
-    WritePoint(out, table.Source(), p, value_count);
-    WriteIndexComment(out, i);
+    const int value_count = KnownValueCount(p.PointTag);
+    if (value_count == 0) {  // the table ends at a point of unknown kind
+      text.Commit();
+      PointValueCount(p.PointTag, out);  // its error line
+      break;
+    }
+    WritePoint(text, table.Source(), p, value_count);
+    WriteIndexComment(text, row);
   }
-  if (Config.Convert) WriteText(out, "-1; -1; -1; // End of POIN.\r\n");
-  WriteText(out, "\r\n\r\n");
+  if (Config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
+  text.Text("\r\n\r\n");
 }
 
 void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
   if (!table.HasWeights()) return;
-  WriteCountLine(out, "WEIGHTS ", table.Count(), ";\r\n");
+  TDumpWriter text(out);
+  WriteCountLine(text, "WEIGHTS ", table.Count(), ";\r\n");
+  TDecimalCounter row(0);
   for (std::size_t i = 0; i < table.Count(); ++i) {
-    WriteWeights(out, table.Source().WeightsOf(table.At(i)));
-    WriteIndexComment(out, i);
+    WriteWeights(text, table.Source().WeightsOf(table.At(i)));
+    WriteIndexComment(text, row);
   }
-  if (Config.Convert) WriteText(out, "-1;\r\n");
-  WriteText(out, "\r\n\r\n");
+  if (Config.Convert) text.Text("-1;\r\n");
+  text.Text("\r\n\r\n");
 }
 
 void WriteParts(const TPart& parts, TIOStream& out) {
-  WriteCountLine(out, "//parts = ", parts.Entries.size(), "\r\n");
+  TDumpWriter text(out);
+  WriteCountLine(text, "//parts = ", parts.Entries.size(), "\r\n");
   const std::vector<TEntryPoint> table = Config.Convert ? GatherEntryPoints() : std::vector<TEntryPoint>{};
   std::int32_t material = -1;
+  TDecimalCounter row(0);
   for (std::size_t i = 0; i < parts.Entries.size(); ++i) {
     const TPartEntry& e = parts.Entries[i];
     if (e.Material != material) {
       material = e.Material;
       if (!Config.Convert) {
-        WriteText(out, CP1251("// материал = "));
-        WriteInt(out, material, "\r\n");
+        text.Text(CP1251("// материал = "));
+        text.Int(material, "\r\n");
       }
     }
     if (Config.Convert) {
       PrefetchEntryPoints(parts.Entries, i, table);
-      WriteConvertedEntry(out, parts, e, table);
+      WriteConvertedEntry(text, parts, e, table);
     } else {
-      WritePlainEntry(out, e);
+      WritePlainEntry(text, e);
     }
-    WriteIndexComment(out, i);
+    WriteIndexComment(text, row);
   }
   if (Config.Convert) {
-    WriteText(out, "-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");
+    text.Text("-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");
   }
-  WriteText(out, "\r\n");
+  text.Text("\r\n");
 }
 
-void WriteScaled(std::int32_t value, TIOStream& out) {
-  WriteFixed(out, static_cast<double>(value) * Const('C').Value, "; ");
-}
+void WriteScaled(TDumpWriter& text, std::int32_t value) { text.Fixed(static_cast<double>(value) * Const('C').Value, "; "); }
 
 }  // namespace tessel

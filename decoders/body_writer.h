@@ -11,6 +11,7 @@
 
 #include "decoders/body_model.h"
 #include "io/file_buff.h"
+#include "io/text_writer.h"
 
 namespace tessel {
 
@@ -42,6 +43,6 @@ void WritePOIN(const TPointTable& table, TIOStream& out);
 void WriteWEIGHTS(const TPointTable& table, TIOStream& out);
 void WriteParts(const TPart& parts, TIOStream& out);
 // Writes value times C in the fixed-point text, followed by "; ".
-void WriteScaled(std::int32_t value, TIOStream& out);
+void WriteScaled(TDumpWriter& text, std::int32_t value);
 
 }  // namespace tessel

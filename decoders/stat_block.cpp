@@ -8,6 +8,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/count_before_tag.h"
+#include "decoders/tag_params.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
 #include "io/text_writer.h"
@@ -17,14 +18,21 @@ namespace tessel {
 namespace {
 
 // Writes the frames, each ended by "} // " and its number, up to the first
-// whose tag has no format.
+// whose tag has no format; one writer serves them all.
 void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
-  for (std::int64_t i = 1; i <= frame_count; ++i) {
+  TDumpWriter text(out);
+  TFormatLookup formats;
+  TDecimalCounter frame(1);
+  for (std::int64_t i = 1; i <= frame_count; ++i, frame.Next()) {
     const std::int32_t tag = ReadLong(in);
-    if (InputEnded(in, out)) return;  // no frame left to read
-    if (!DumpTagParams(in, out, tag)) return;
-    WriteText(out, "} // ");
-    WriteInt(out, i, "\r\n");
+    if (in.PastEnd()) {  // no frame left to read
+      text.Commit();
+      InputEnded(in, out);
+      return;
+    }
+    if (!WriteTagParams(in, text, tag, formats.Find(tag))) return;
+    text.Text("} // ");
+    text.Count(frame, "\r\n");
   }
 }
 

@@ -3,7 +3,7 @@
 // hold, each raw, scaled and rounded, or scaled with six decimals.
 //
 // A scene holds millions of records: every value goes straight into the
-// dump (io/text_writer.h), so that a record of any length is written
+// dump through a TDumpWriter, so that a record of any length is written
 // without building its line.
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "config/config_values.h"
 #include "config/tag_formats.h"
 #include "decoders/block_decoders.h"
+#include "decoders/tag_params.h"
 #include "io/cp1251.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
@@ -20,63 +21,64 @@ namespace tessel {
 
 namespace {
 
-void WriteFormatMessage(TIOStream& out, std::string_view prefix, std::int32_t tag) {
+void WriteFormatMessage(TDumpWriter& text, std::string_view prefix, std::int32_t tag) {
   std::string line(prefix);
   line += CP1251("формат параметров для тега 0x");
   AppendHexLong(line, tag);
   line += CP1251(" неизвестен.\r\n");
-  WriteText(out, line);
+  text.Text(line);
 }
 
 // "{ 0x" and the tag, then "; ". Tags of 16 bits show four digits, all
 // others eight.
-void WriteRecordTag(TIOStream& out, std::int32_t tag) {
-  char text[16] = {'{', ' ', '0', 'x'};
-  char* p = FormatHex(text + 4, static_cast<std::uint32_t>(tag), tag >= 0 && tag <= 0xFFFF ? 4 : 8);
-  *p++ = ';';
-  *p++ = ' ';
-  WriteText(out, std::string_view(text, static_cast<std::size_t>(p - text)));
+void WriteRecordTag(TDumpWriter& text, std::int32_t tag) {
+  text.Text("{ 0x");
+  text.Hex(static_cast<std::uint32_t>(tag), tag >= 0 && tag <= 0xFFFF ? 4 : 8, "; ");
 }
 
-void WriteValue(TIOStream& out, const TFmtGroup& group, std::int32_t value) {
+void WriteValue(TDumpWriter& text, const TFmtGroup& group, std::int32_t value) {
   if (!group.Scaled) {
-    WriteInt(out, value, ";");
+    text.Int(value, ";");
     return;
   }
   const double scaled = static_cast<double>(value) * group.Scale;
   if (group.AsFloat) {
-    WriteFixed(out, scaled, ";");
+    text.Fixed(scaled, ";");
   } else {
-    WriteInt(out, RoundHalfEven(scaled), ";");
+    text.Int(RoundHalfEven(scaled), ";");
   }
 }
 
 // Only values wholly in the input are written.
-void WriteGroup(TIOStream& in, TIOStream& out, const TFmtGroup& group) {
+void WriteGroup(TIOStream& in, TDumpWriter& text, const TFmtGroup& group) {
   for (std::int32_t i = 0; i < group.Count; ++i) {
     const std::int32_t value = ReadLong(in);
     if (in.PastEnd()) break;
-    WriteValue(out, group, value);
+    WriteValue(text, group, value);
   }
-  WriteText(out, " ");
+  text.Text(" ");
 }
 
 }  // namespace
 
-bool DumpTagParams(TIOStream& in, TIOStream& out, std::int32_t tag) {
-  const std::int32_t index = FindFormat(tag);
+bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, std::int32_t index) {
   if (index < 0) {
-    WriteFormatMessage(out, "//Err: ", tag);
+    WriteFormatMessage(text, "//Err: ", tag);
     return false;
   }
   const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(index)];
-  if (format.Warn) WriteFormatMessage(out, "//Warn: ", tag);
-  WriteRecordTag(out, tag);
+  if (format.Warn) WriteFormatMessage(text, "//Warn: ", tag);
+  WriteRecordTag(text, tag);
   for (const TFmtGroup& group : format.Groups) {
-    WriteGroup(in, out, group);
+    WriteGroup(in, text, group);
     if (in.PastEnd()) break;
   }
   return true;
+}
+
+bool DumpTagParams(TIOStream& in, TIOStream& out, std::int32_t tag) {
+  TDumpWriter text(out);
+  return WriteTagParams(in, text, tag, FindFormat(tag));
 }
 
 }  // namespace tessel

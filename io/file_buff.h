@@ -89,6 +89,9 @@ class TBufferedFile : public TBaseBuffer {
     const bool room = buffer_pos_ == buffer_count_ && buffer_pos_ + count <= buffer_size_;
     return room ? reinterpret_cast<char*>(buffer_.get()) + buffer_pos_ : nullptr;
   }
+  // The capacity left after the position when the position is at the end
+  // of the valid bytes, else 0: the most WriteWindow can give.
+  std::int32_t AppendRoom() const { return buffer_pos_ == buffer_count_ ? buffer_size_ - buffer_pos_ : 0; }
   void Wrote(std::int32_t used) {
     dirty_ = true;
     buffer_pos_ += used;

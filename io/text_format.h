@@ -42,8 +42,8 @@ void AppendFixed(std::string& line, double x);
 inline constexpr std::size_t kMaxIntText = 24;
 inline constexpr std::size_t kMaxFixedText = 40;
 
-// The last digits hexadecimal digits of v, upper case, most significant
-// first (HexByte, HexWord and HexLong for 2, 4 and 8).
+// The last digits (2, 4 or 8) hexadecimal digits of v, upper case, most
+// significant first: HexByte, HexWord and HexLong.
 char* FormatHex(char* p, std::uint32_t v, int digits);
 // The text of FixedText. Most values are decided exactly from the binary
 // value itself; the few whose rounding depends on the 18-digit decimal

@@ -1,16 +1,20 @@
 // tessel: dumps X2 BOB model files as commented text.
 #pragma once
 
-// Numbers written straight into the dump: the text is formatted in the
-// output stream's window itself, so that no line is built and nothing is
-// allocated per value. Where the window's capacity ends within the text,
-// it is formatted aside and handed to WriteText, which writes it across the
-// window's edge; the dump's bytes are the same either way.
+// A stretch of the dump written straight into the output stream's window:
+// numbers are formatted where they belong in the window, so that no line
+// is built and nothing is allocated per value, and the window's bookkeeping
+// is done once per stretch instead of once per piece. Where the window's
+// capacity ends, the writer formats into a small buffer of its own and
+// hands that to WriteText, which writes it across the window's edge; the
+// dump's bytes are the same either way.
 //
-// Each call is complete in itself (nothing is held back), so these writers
-// mix freely with WriteText and with lines built as strings.
+// While a writer holds written bytes, nothing else may write to the
+// stream: Commit hands them over (the destructor does too), and then others
+// may write again before this writer goes on.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "io/file_buff.h"
@@ -19,39 +23,124 @@
 
 namespace tessel {
 
-namespace text_writer_detail {
-
-// The longest text written after a number in the same call.
-inline constexpr std::size_t kMaxAfter = 16;
-
-// format(p) writes at most max_bytes at p and returns the end; after
-// (at most kMaxAfter bytes) follows the number.
-template <std::size_t max_bytes, typename Format>
-inline void WriteFormatted(TIOStream& out, std::string_view after, Format format) {
-  constexpr std::size_t kRoom = max_bytes + kMaxAfter;
-  char* room = out.WriteWindow(static_cast<std::int32_t>(kRoom));
-  char aside[kRoom];
-  char* p = room != nullptr ? room : aside;
-  char* end = format(p);
-  std::memcpy(end, after.data(), after.size());
-  end += after.size();
-  if (room != nullptr) {
-    out.Wrote(static_cast<std::int32_t>(end - room));
-  } else {
-    WriteText(out, std::string_view(aside, static_cast<std::size_t>(end - aside)));
+// The decimal text of a number that goes up by one at a time, kept as
+// text: the numbers of consecutive rows and frames cost an increment of the
+// last digit instead of a conversion each.
+class TDecimalCounter {
+ public:
+  explicit TDecimalCounter(std::uint64_t first) {
+    length_ = static_cast<int>(FormatUnsigned(digits_, first) - digits_);
   }
-}
+  void Next() {
+    int i = length_ - 1;
+    while (i >= 0 && digits_[i] == '9') digits_[i--] = '0';
+    if (i >= 0) {
+      ++digits_[i];
+      return;
+    }
+    digits_[0] = '1';  // all nines became zeros: one digit more
+    digits_[length_++] = '0';
+  }
 
-}  // namespace text_writer_detail
+ private:
+  friend class TDumpWriter;
+  static constexpr int kCopied = 20;       // the most digits of a 64-bit number
+  char digits_[kCopied + 4] = {};          // the text, then bytes of no meaning
+  int length_ = 0;
+};
 
-// IntText of v, then after (a separator such as "; ", at most 16 bytes).
-inline void WriteInt(TIOStream& out, std::int64_t v, std::string_view after = {}) {
-  text_writer_detail::WriteFormatted<kMaxIntText>(out, after, [v](char* p) { return FormatInt(p, v); });
-}
+class TDumpWriter {
+ public:
+  // The longest text written after a number in the same call.
+  static constexpr std::size_t kMaxAfter = 16;
 
-// FixedText of x, then after (at most 16 bytes).
-inline void WriteFixed(TIOStream& out, double x, std::string_view after = {}) {
-  text_writer_detail::WriteFormatted<kMaxFixedText>(out, after, [x](char* p) { return FormatFixed(p, x); });
-}
+  explicit TDumpWriter(TIOStream& out) : out_(out) {}
+  ~TDumpWriter() { Commit(); }
+  TDumpWriter(const TDumpWriter&) = delete;
+  TDumpWriter& operator=(const TDumpWriter&) = delete;
+
+  // IntText of v, then after (a separator such as "; ", at most kMaxAfter
+  // bytes).
+  void Int(std::int64_t v, std::string_view after = {}) {
+    Room(kMaxIntText + kMaxAfter);
+    p_ = FormatInt(p_, v);
+    Put(after);
+  }
+  // FixedText of x, then after (at most kMaxAfter bytes).
+  void Fixed(double x, std::string_view after = {}) {
+    Room(kMaxFixedText + kMaxAfter);
+    p_ = FormatFixed(p_, x);
+    Put(after);
+  }
+  // The counter's number, then after (at most kMaxAfter bytes).
+  void Count(const TDecimalCounter& counter, std::string_view after = {}) {
+    Room(TDecimalCounter::kCopied + kMaxAfter);
+    std::memcpy(p_, counter.digits_, TDecimalCounter::kCopied);
+    p_ += counter.length_;
+    Put(after);
+  }
+  // The last digits (2, 4 or 8) hexadecimal digits of v, then after.
+  void Hex(std::uint32_t v, int digits, std::string_view after = {}) {
+    Room(8 + kMaxAfter);
+    p_ = FormatHex(p_, v, digits);
+    Put(after);
+  }
+  void Text(std::string_view text) {
+    if (text.size() > kMaxPiece) {
+      Commit();
+      WriteText(out_, text);
+      return;
+    }
+    Room(text.size());
+    Put(text);
+  }
+  // Hands the bytes written so far to the stream.
+  void Commit() {
+    if (p_ != begin_) {
+      if (aside_) {
+        WriteText(out_, std::string_view(begin_, static_cast<std::size_t>(p_ - begin_)));
+      } else {
+        out_.Wrote(static_cast<std::int32_t>(p_ - begin_));
+      }
+    }
+    begin_ = p_ = end_ = nullptr;
+    aside_ = false;
+  }
+
+ private:
+  // Texts up to this length are copied at the cursor; longer ones go to
+  // the stream directly.
+  static constexpr std::size_t kMaxPiece = 128;
+  static constexpr std::size_t kAsideSize = 256;  // room for any one piece
+
+  void Put(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+  }
+  void Room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) MakeRoom(n);
+  }
+  // Hands over what was written, then writes on in the window if it has
+  // room for n more bytes, else in the buffer aside.
+  void MakeRoom(std::size_t n) {
+    Commit();
+    const std::int32_t room = out_.AppendRoom();
+    if (room >= static_cast<std::int32_t>(n)) {
+      begin_ = p_ = out_.WriteWindow(room);
+      end_ = begin_ + room;
+      return;
+    }
+    begin_ = p_ = aside_text_;
+    end_ = aside_text_ + kAsideSize;
+    aside_ = true;
+  }
+
+  TIOStream& out_;
+  char* begin_ = nullptr;  // the bytes not yet handed over: [begin_, p_)
+  char* p_ = nullptr;
+  char* end_ = nullptr;    // where the room ends
+  bool aside_ = false;     // writing in aside_text_, not in the window
+  char aside_text_[kAsideSize];
+};
 
 }  // namespace tessel
