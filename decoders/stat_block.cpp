@@ -31,8 +31,10 @@ void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
       return;
     }
     if (!WriteTagParams(in, text, tag, formats.Find(tag))) return;
-    text.Text("} // ");
-    text.Count(frame, "\r\n");
+    TTextRoom room = text.Reserve(5 + TTextRoom::kCountRoom);
+    room.Text("} // ");
+    room.Count(frame, "\r\n");
+    text.Filled(room);
   }
 }
 

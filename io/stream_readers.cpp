@@ -28,8 +28,7 @@ std::int32_t ReadWordThroughRead(TIOStream& in) {
 std::int32_t ReadLongThroughRead(TIOStream& in) {
   std::uint8_t b[4] = {0, 0, 0, 0};
   ReadExactly(in, b, 4);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-                                   static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]));
+  return BigEndianLong(b);
 }
 
 void WriteTextThroughWrite(TIOStream& out, std::string_view text) {

@@ -24,6 +24,13 @@ std::int32_t ReadLongThroughRead(TIOStream& in);
 void WriteTextThroughWrite(TIOStream& out, std::string_view text);
 }  // namespace stream_detail
 
+// The 32-bit value of four bytes, first most significant, as a
+// two's-complement value.
+inline std::int32_t BigEndianLong(const std::uint8_t* b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                                   static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]));
+}
+
 // Two bytes, first most significant: 0 to 65535.
 inline std::int32_t ReadWord(TIOStream& in) {
   if (const std::uint8_t* b = in.ReadWindow(2)) {
@@ -37,8 +44,7 @@ inline std::int32_t ReadWord(TIOStream& in) {
 inline std::int32_t ReadLong(TIOStream& in) {
   if (const std::uint8_t* b = in.ReadWindow(4)) {
     in.Skip(4);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-                                     static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]));
+    return BigEndianLong(b);
   }
   return stream_detail::ReadLongThroughRead(in);
 }

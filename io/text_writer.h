@@ -5,9 +5,14 @@
 // numbers are formatted where they belong in the window, so that no line
 // is built and nothing is allocated per value, and the window's bookkeeping
 // is done once per stretch instead of once per piece. Where the window's
-// capacity ends, the writer formats into a small buffer of its own and
-// hands that to WriteText, which writes it across the window's edge; the
-// dump's bytes are the same either way.
+// capacity ends, the writer formats into a buffer of its own and hands that
+// to WriteText, which writes it across the window's edge; the dump's bytes
+// are the same either way.
+//
+// TDumpWriter writes piece by piece. For the rows of the large tables it
+// hands out a TTextRoom, room for a whole row, which is filled at a cursor
+// the compiler keeps in a register: one check of the room per row instead
+// of one per number.
 //
 // While a writer holds written bytes, nothing else may write to the
 // stream: Commit hands them over (the destructor does too), and then others
@@ -43,57 +48,103 @@ class TDecimalCounter {
   }
 
  private:
-  friend class TDumpWriter;
-  static constexpr int kCopied = 20;       // the most digits of a 64-bit number
-  char digits_[kCopied + 4] = {};          // the text, then bytes of no meaning
+  friend class TTextRoom;
+  static constexpr int kCopied = 20;  // the most digits of a 64-bit number
+  char digits_[kCopied + 4] = {};     // the text, then bytes of no meaning
   int length_ = 0;
+};
+
+// Room for a piece of the dump, filled at a cursor. Each piece may store
+// bytes of no meaning after its text, which the next piece replaces; the
+// room a row needs is the sum of what its pieces need (the k...Room
+// constants below, plus the length of each text).
+class TTextRoom {
+ public:
+  // The longest text written after a number in the same call.
+  static constexpr std::size_t kMaxAfter = 16;
+  static constexpr std::size_t kIntRoom = kMaxIntText + kMaxAfter;
+  static constexpr std::size_t kFixedRoom = kMaxFixedText + kMaxAfter;
+  static constexpr std::size_t kHexRoom = 8 + kMaxAfter;
+  static constexpr std::size_t kCountRoom = TDecimalCounter::kCopied + kMaxAfter;
+
+  // IntText of v, then after (a separator such as "; ").
+  void Int(std::int64_t v, std::string_view after = {}) {
+    p_ = FormatInt(p_, v);
+    Put(after);
+  }
+  // FixedText of x, then after.
+  void Fixed(double x, std::string_view after = {}) {
+    p_ = FormatFixed(p_, x);
+    Put(after);
+  }
+  // The last digits (2, 4 or 8) hexadecimal digits of v, then after.
+  void Hex(std::uint32_t v, int digits, std::string_view after = {}) {
+    p_ = FormatHex(p_, v, digits);
+    Put(after);
+  }
+  // The counter's number, then after.
+  void Count(const TDecimalCounter& counter, std::string_view after = {}) {
+    std::memcpy(p_, counter.digits_, TDecimalCounter::kCopied);
+    p_ += counter.length_;
+    Put(after);
+  }
+  void Text(std::string_view text) { Put(text); }
+
+ private:
+  friend class TDumpWriter;
+  explicit TTextRoom(char* p) : p_(p) {}
+  void Put(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+  }
+  char* p_;
 };
 
 class TDumpWriter {
  public:
-  // The longest text written after a number in the same call.
-  static constexpr std::size_t kMaxAfter = 16;
+  // The most room one Reserve may ask for.
+  static constexpr std::size_t kMaxRoom = 1024;
 
   explicit TDumpWriter(TIOStream& out) : out_(out) {}
   ~TDumpWriter() { Commit(); }
   TDumpWriter(const TDumpWriter&) = delete;
   TDumpWriter& operator=(const TDumpWriter&) = delete;
 
-  // IntText of v, then after (a separator such as "; ", at most kMaxAfter
-  // bytes).
+  // Room for up to n (at most kMaxRoom) bytes at the end of what was
+  // written; Filled(room) then takes what was written there.
+  TTextRoom Reserve(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) MakeRoom(n);
+    return TTextRoom(p_);
+  }
+  void Filled(const TTextRoom& room) { p_ = room.p_; }
+
+  // Single pieces, each in a room of its own.
   void Int(std::int64_t v, std::string_view after = {}) {
-    Room(kMaxIntText + kMaxAfter);
-    p_ = FormatInt(p_, v);
-    Put(after);
+    TTextRoom room = Reserve(TTextRoom::kIntRoom);
+    room.Int(v, after);
+    Filled(room);
   }
-  // FixedText of x, then after (at most kMaxAfter bytes).
   void Fixed(double x, std::string_view after = {}) {
-    Room(kMaxFixedText + kMaxAfter);
-    p_ = FormatFixed(p_, x);
-    Put(after);
+    TTextRoom room = Reserve(TTextRoom::kFixedRoom);
+    room.Fixed(x, after);
+    Filled(room);
   }
-  // The counter's number, then after (at most kMaxAfter bytes).
   void Count(const TDecimalCounter& counter, std::string_view after = {}) {
-    Room(TDecimalCounter::kCopied + kMaxAfter);
-    std::memcpy(p_, counter.digits_, TDecimalCounter::kCopied);
-    p_ += counter.length_;
-    Put(after);
-  }
-  // The last digits (2, 4 or 8) hexadecimal digits of v, then after.
-  void Hex(std::uint32_t v, int digits, std::string_view after = {}) {
-    Room(8 + kMaxAfter);
-    p_ = FormatHex(p_, v, digits);
-    Put(after);
+    TTextRoom room = Reserve(TTextRoom::kCountRoom);
+    room.Count(counter, after);
+    Filled(room);
   }
   void Text(std::string_view text) {
-    if (text.size() > kMaxPiece) {
+    if (text.size() > kMaxRoom) {
       Commit();
       WriteText(out_, text);
       return;
     }
-    Room(text.size());
-    Put(text);
+    TTextRoom room = Reserve(text.size());
+    room.Text(text);
+    Filled(room);
   }
+
   // Hands the bytes written so far to the stream.
   void Commit() {
     if (p_ != begin_) {
@@ -108,18 +159,6 @@ class TDumpWriter {
   }
 
  private:
-  // Texts up to this length are copied at the cursor; longer ones go to
-  // the stream directly.
-  static constexpr std::size_t kMaxPiece = 128;
-  static constexpr std::size_t kAsideSize = 256;  // room for any one piece
-
-  void Put(std::string_view text) {
-    std::memcpy(p_, text.data(), text.size());
-    p_ += text.size();
-  }
-  void Room(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - p_) < n) MakeRoom(n);
-  }
   // Hands over what was written, then writes on in the window if it has
   // room for n more bytes, else in the buffer aside.
   void MakeRoom(std::size_t n) {
@@ -131,7 +170,7 @@ class TDumpWriter {
       return;
     }
     begin_ = p_ = aside_text_;
-    end_ = aside_text_ + kAsideSize;
+    end_ = aside_text_ + kMaxRoom;
     aside_ = true;
   }
 
@@ -140,7 +179,7 @@ class TDumpWriter {
   char* p_ = nullptr;
   char* end_ = nullptr;    // where the room ends
   bool aside_ = false;     // writing in aside_text_, not in the window
-  char aside_text_[kAsideSize];
+  char aside_text_[kMaxRoom];
 };
 
 }  // namespace tessel

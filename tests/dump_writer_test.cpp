@@ -65,11 +65,19 @@ TEST_P(DumpWriterTest, WritesWhatTheStringFormattersGive) {
           AppendFixed(expected, static_cast<double>(static_cast<std::int32_t>(v)) * 0.001);
           expected += ";";
           break;
-        case 2:
-          text.Hex(static_cast<std::uint32_t>(v), 8, " ");
+        case 2: {  // several pieces in one room
+          TTextRoom room = text.Reserve(TTextRoom::kHexRoom + TTextRoom::kIntRoom + TTextRoom::kFixedRoom);
+          room.Hex(static_cast<std::uint32_t>(v), 8, " ");
+          room.Int(v >> 7, ", ");
+          room.Fixed(static_cast<double>(v >> 40) / 64);
+          text.Filled(room);
           AppendHexLong(expected, static_cast<std::int32_t>(v));
           expected += " ";
+          AppendInt(expected, v >> 7);
+          expected += ", ";
+          AppendFixed(expected, static_cast<double>(v >> 40) / 64);
           break;
+        }
         case 3:
           text.Count(counter, "\r\n");
           expected += std::to_string(count) + "\r\n";
