@@ -17,16 +17,20 @@ namespace tessel {
 namespace {
 
 // The tables have millions of rows: each table is written through one
-// TDumpWriter, which formats every number straight into the dump. Anything
-// that writes to the stream by other means (the point-tag error line) is
-// preceded by a Commit.
+// TDumpWriter, which formats every number straight into the dump, and each
+// row (or each weight entry) into one room of it. Anything that writes to
+// the stream by other means (the point-tag error line) is preceded by a
+// Commit.
 
-void WriteField(TDumpWriter& text, std::int64_t value) { text.Int(value, "; "); }
+void WriteField(TTextRoom& room, std::int64_t value) { room.Int(value, "; "); }
+
+// The room of "// " and a row's index.
+constexpr std::size_t kCommentRoom = 3 + TTextRoom::kCountRoom;
 
 // "// " and the row's index, which row counts; then the next row.
-void WriteIndexComment(TDumpWriter& text, TDecimalCounter& row) {
-  text.Text("// ");
-  text.Count(row, "\r\n");
+void WriteIndexComment(TTextRoom& room, TDecimalCounter& row) {
+  room.Text("// ");
+  room.Count(row, "\r\n");
   row.Next();
 }
 
@@ -40,29 +44,39 @@ std::int64_t RoundedPosition(const TPoint& points, const TIPoint& p, std::uint32
   return RoundHalfEven(static_cast<double>(points.Value(p, j)) * f);
 }
 
-void WritePoint(TDumpWriter& text, const TPoint& points, const TIPoint& p, int value_count) {
+// The room of a point's row: the tag and at most 11 values, or three
+// positions, then the comment.
+constexpr std::size_t kPointRowRoom = 12 * TTextRoom::kIntRoom + kCommentRoom;
+
+void WritePoint(TTextRoom& room, const TPoint& points, const TIPoint& p, int value_count) {
   if (Config.Convert) {
     const double f = Const('F').Value;
-    for (std::uint32_t j = 0; j < 3; ++j) WriteField(text, RoundedPosition(points, p, j, f));
+    for (std::uint32_t j = 0; j < 3; ++j) WriteField(room, RoundedPosition(points, p, j, f));
     return;
   }
-  WriteField(text, p.PointTag);
-  for (int j = 0; j < value_count; ++j) WriteField(text, points.Value(p, static_cast<std::uint32_t>(j)));
+  WriteField(room, p.PointTag);
+  for (int j = 0; j < value_count; ++j) WriteField(room, points.Value(p, static_cast<std::uint32_t>(j)));
 }
 
+// A point's weights, one room per entry: a point may have thousands.
 void WriteWeights(TDumpWriter& text, std::span<const TWeight> weights) {
+  constexpr std::size_t kEntryRoom = TTextRoom::kIntRoom + TTextRoom::kFixedRoom;
   if (!Config.Convert) {
-    WriteField(text, static_cast<std::int64_t>(weights.size()));
+    text.Int(static_cast<std::int64_t>(weights.size()), "; ");
     for (const TWeight& w : weights) {
-      WriteField(text, w.Bone);
-      WriteField(text, w.Weight);
+      TTextRoom room = text.Reserve(kEntryRoom);
+      WriteField(room, w.Bone);
+      WriteField(room, w.Weight);
+      text.Filled(room);
     }
     return;
   }
   const double scale = Const('W').Value;
   for (const TWeight& w : weights) {
-    WriteField(text, w.Bone);
-    text.Fixed(static_cast<double>(w.Weight) * scale, "; ");
+    TTextRoom room = text.Reserve(kEntryRoom);
+    WriteField(room, w.Bone);
+    room.Fixed(static_cast<double>(w.Weight) * scale, "; ");
+    text.Filled(room);
   }
   text.Text("-1; ");
 }
@@ -82,15 +96,16 @@ std::int32_t MergedIndex(std::int32_t index) {
 // L, the last value of the entry's first point. A point of an unknown tag
 // says so inside the entry's line; it and an index that names no point give
 // -1.
-std::int32_t LastValue(TDumpWriter& text, std::int32_t index) {
+constexpr std::string_view kUnknownTagInEntry = CP1251("Неизвестный тег в POINT ");
+constexpr std::size_t kUnknownTagRoom = kUnknownTagInEntry.size() + TTextRoom::kHexRoom;
+
+std::int32_t LastValue(TTextRoom& room, std::int32_t index) {
   const TIPoint* p = NamedPoint(index);
   if (p == nullptr) return -1;
   const int value_count = KnownValueCount(p->PointTag);
   if (value_count == 0) {
-    std::string line(CP1251("Неизвестный тег в POINT "));
-    AppendHexLong(line, p->PointTag);
-    line += "\r\n";
-    text.Text(line);
+    room.Text(kUnknownTagInEntry);
+    room.Hex(static_cast<std::uint32_t>(p->PointTag), 8, "\r\n");
     return -1;
   }
   return BodyPoints.Value(*p, static_cast<std::uint32_t>(value_count - 1));
@@ -130,31 +145,36 @@ TEntryPoint EntryPoint(const std::vector<TEntryPoint>& table, std::int32_t index
 }
 
 // The corner pair scaled by C, each followed by "; ", then " ".
-void WriteCornerPair(TDumpWriter& text, const TEntryPoint& p) {
-  WriteScaled(text, p.corner[0]);
-  WriteScaled(text, p.corner[1]);
-  text.Text(" ");
+void WriteCornerPair(TTextRoom& room, const TEntryPoint& p) {
+  WriteScaled(room, p.corner[0]);
+  WriteScaled(room, p.corner[1]);
+  room.Text(" ");
 }
 
-void WriteConvertedEntry(TDumpWriter& text, const TPart& parts, const TPartEntry& e,
+// The room of a converted entry's row: material, three indices, the
+// unknown-tag line, the code and L, three corner pairs, the comment.
+constexpr std::size_t kConvertedRowRoom =
+    6 * TTextRoom::kIntRoom + kUnknownTagRoom + 5 + 6 * TTextRoom::kFixedRoom + 3 + kCommentRoom;
+
+void WriteConvertedEntry(TTextRoom& room, const TPart& parts, const TPartEntry& e,
                          const std::vector<TEntryPoint>& table) {
   const TEntryPoint corners[3] = {EntryPoint(table, e.Point1), EntryPoint(table, e.Point2),
                                   EntryPoint(table, e.Point3)};
-  WriteField(text, e.Material);
-  for (const TEntryPoint& p : corners) WriteField(text, p.merged);
-  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(text, e.Point1) : corners[0].last;
+  WriteField(room, e.Material);
+  for (const TEntryPoint& p : corners) WriteField(room, p.merged);
+  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(room, e.Point1) : corners[0].last;
   if (parts.MaterialCount == 0) {
-    text.Text("-17; ");
-    WriteField(text, last);
+    room.Text("-17; ");
+    WriteField(room, last);
     return;
   }
   if (last == 0) {
-    text.Text("-9; ");
+    room.Text("-9; ");
   } else {
-    text.Text("-25; ");
-    WriteField(text, last);
+    room.Text("-25; ");
+    WriteField(room, last);
   }
-  for (const TEntryPoint& p : corners) WriteCornerPair(text, p);
+  for (const TEntryPoint& p : corners) WriteCornerPair(room, p);
 }
 
 // The converted form reads ahead: the records of the entry kReadAhead
@@ -170,12 +190,21 @@ void PrefetchEntryPoints(const std::vector<TPartEntry>& entries, std::size_t i,
   }
 }
 
-void WritePlainEntry(TDumpWriter& text, const TPartEntry& e) {
-  WriteField(text, e.Point1);
-  WriteField(text, e.Point2);
-  WriteField(text, e.Point3);
-  WriteField(text, e.Extra);
+constexpr std::string_view kMaterialLine = CP1251("// материал = ");
+
+// The room of a plain entry's row: the material line, four values, the
+// comment.
+constexpr std::size_t kPlainRowRoom = kMaterialLine.size() + 5 * TTextRoom::kIntRoom + kCommentRoom;
+
+void WritePlainEntry(TTextRoom& room, const TPartEntry& e) {
+  WriteField(room, e.Point1);
+  WriteField(room, e.Point2);
+  WriteField(room, e.Point3);
+  WriteField(room, e.Extra);
 }
+
+static_assert(kPointRowRoom <= TDumpWriter::kMaxRoom && kConvertedRowRoom <= TDumpWriter::kMaxRoom &&
+              kPlainRowRoom <= TDumpWriter::kMaxRoom);
 
 }  // namespace
 
@@ -205,8 +234,10 @@ void WritePOIN(const TPointTable& table, TIOStream& out) {
       PointValueCount(p.PointTag, out);  // its error line
       break;
     }
-    WritePoint(text, table.Source(), p, value_count);
-    WriteIndexComment(text, row);
+    TTextRoom room = text.Reserve(kPointRowRoom);
+    WritePoint(room, table.Source(), p, value_count);
+    WriteIndexComment(room, row);
+    text.Filled(room);
   }
   if (Config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
   text.Text("\r\n\r\n");
@@ -219,7 +250,9 @@ void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
   TDecimalCounter row(0);
   for (std::size_t i = 0; i < table.Count(); ++i) {
     WriteWeights(text, table.Source().WeightsOf(table.At(i)));
-    WriteIndexComment(text, row);
+    TTextRoom room = text.Reserve(kCommentRoom);
+    WriteIndexComment(room, row);
+    text.Filled(room);
   }
   if (Config.Convert) text.Text("-1;\r\n");
   text.Text("\r\n\r\n");
@@ -233,20 +266,22 @@ void WriteParts(const TPart& parts, TIOStream& out) {
   TDecimalCounter row(0);
   for (std::size_t i = 0; i < parts.Entries.size(); ++i) {
     const TPartEntry& e = parts.Entries[i];
+    TTextRoom room = text.Reserve(Config.Convert ? kConvertedRowRoom : kPlainRowRoom);
     if (e.Material != material) {
       material = e.Material;
       if (!Config.Convert) {
-        text.Text(CP1251("// материал = "));
-        text.Int(material, "\r\n");
+        room.Text(kMaterialLine);
+        room.Int(material, "\r\n");
       }
     }
     if (Config.Convert) {
       PrefetchEntryPoints(parts.Entries, i, table);
-      WriteConvertedEntry(text, parts, e, table);
+      WriteConvertedEntry(room, parts, e, table);
     } else {
-      WritePlainEntry(text, e);
+      WritePlainEntry(room, e);
     }
-    WriteIndexComment(text, row);
+    WriteIndexComment(room, row);
+    text.Filled(room);
   }
   if (Config.Convert) {
     text.Text("-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");
@@ -254,6 +289,6 @@ void WriteParts(const TPart& parts, TIOStream& out) {
   text.Text("\r\n");
 }
 
-void WriteScaled(TDumpWriter& text, std::int32_t value) { text.Fixed(static_cast<double>(value) * Const('C').Value, "; "); }
+void WriteScaled(TTextRoom& room, std::int32_t value) { room.Fixed(static_cast<double>(value) * Const('C').Value, "; "); }
 
 }  // namespace tessel

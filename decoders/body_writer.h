@@ -43,6 +43,6 @@ void WritePOIN(const TPointTable& table, TIOStream& out);
 void WriteWEIGHTS(const TPointTable& table, TIOStream& out);
 void WriteParts(const TPart& parts, TIOStream& out);
 // Writes value times C in the fixed-point text, followed by "; ".
-void WriteScaled(TDumpWriter& text, std::int32_t value);
+void WriteScaled(TTextRoom& room, std::int32_t value);
 
 }  // namespace tessel

@@ -82,12 +82,26 @@ char* FormatExponentForm(char* p, bool negative, std::int64_t n, int scale) {
 // The fixed form of millionths / 10^6: "-" when negative and not zero,
 // the integer part, "." and exactly six decimals.
 char* FormatMillionths(char* p, bool negative, std::uint64_t millionths) {
+  using text_detail::kZeroDigits;
+  using text_detail::StoreDigitBytes;
   *p = '-';
   p += negative && millionths != 0 ? 1 : 0;
-  p = FormatUnsigned(p, millionths / 1000000);
+  // Sixteen digits in two words, without a branch: the first eight
+  // integer digits, then the last two and the six decimals.
+  const auto high = static_cast<std::uint32_t>(millionths / 100000000);
+  const std::uint64_t high_digits = text_detail::EightDigits(high);
+  const std::uint64_t low_bytes =
+      text_detail::EightDigits(static_cast<std::uint32_t>(millionths % 100000000)) + kZeroDigits;
+  // The integer part without leading zeros, one digit at least: from high
+  // (nothing when it is 0) and the first two digits of low.
+  const int high_zeros = std::countr_zero(high_digits | std::uint64_t{1} << 56) / 8;
+  StoreDigitBytes(p, (high_digits + kZeroDigits) >> (8 * high_zeros));
+  p += 8 - high_zeros - (high == 0 ? 1 : 0);
+  const int low_zero = high == 0 && (low_bytes & 0xFF) == '0' ? 1 : 0;
+  StoreDigitBytes(p, low_bytes >> (8 * low_zero));
+  p += 2 - low_zero;
   *p = '.';
-  // Six decimals: the last six of eight digits.
-  text_detail::StoreDigitBytes(p + 1, text_detail::EightDigitBytes(static_cast<std::uint32_t>(millionths % 1000000)) >> 16);
+  StoreDigitBytes(p + 1, low_bytes >> 16);
   return p + 7;
 }
 
@@ -101,9 +115,15 @@ struct TWide {
 };
 
 TWide MultiplyWide(std::uint64_t m, std::uint32_t factor) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using TUint128 = unsigned __int128;
+  const TUint128 product = static_cast<TUint128>(m) * factor;
+  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
   const std::uint64_t low = (m & 0xFFFFFFFFu) * factor;
   const std::uint64_t high = (m >> 32) * factor + (low >> 32);
   return {high >> 32, high << 32 | (low & 0xFFFFFFFFu)};
+#endif
 }
 
 // t = value / 2^shift, split into its integer part, the first 64 bits of

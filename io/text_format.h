@@ -111,13 +111,13 @@ inline void WriteDigitsBackwards(char* end, T v) {
   }
 }
 
-// The eight digits of n < 10^8, leading zeros included, as eight
-// character bytes in memory order (the first digit in the lowest byte).
-// All digits come from a few multiplications on the whole word at once,
-// without a branch or a table: the magnitudes of the values in a dump are
-// too mixed for a branch to be foreseen, and digits stored one by one and
-// then moved as a block would stall the store buffer.
-inline std::uint64_t EightDigitBytes(std::uint32_t n) {
+// The eight digits of n < 10^8, leading zeros included, as eight bytes
+// of digit values 0 to 9 in memory order (the first digit in the lowest
+// byte). All digits come from a few multiplications on the whole word at
+// once, without a branch or a table: the magnitudes of the values in a dump
+// are too mixed for a branch to be foreseen, and digits stored one by one
+// and then moved as a block would stall the store buffer.
+inline std::uint64_t EightDigits(std::uint32_t n) {
   // Two lanes of 32 bits: the first and the last four digits.
   const std::uint64_t fours = n / 10000 | std::uint64_t{n % 10000} << 32;
   // Four lanes of 16 bits, two digits each (5243 / 2^19 divides by 100
@@ -126,9 +126,13 @@ inline std::uint64_t EightDigitBytes(std::uint32_t n) {
   const std::uint64_t pairs = high_pairs | (fours - high_pairs * 100) << 16;
   // Eight lanes of 8 bits (103 / 2^10 divides by 10 exactly below 179).
   const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000FULL;
-  const std::uint64_t digits = tens | (pairs - tens * 10) << 8;
-  return digits + 0x3030303030303030ULL;
+  return tens | (pairs - tens * 10) << 8;
 }
+
+inline constexpr std::uint64_t kZeroDigits = 0x3030303030303030ULL;  // eight '0'
+
+// The characters of EightDigits.
+inline std::uint64_t EightDigitBytes(std::uint32_t n) { return EightDigits(n) + kZeroDigits; }
 
 // Stores the eight bytes of EightDigitBytes at p, lowest first.
 inline void StoreDigitBytes(char* p, std::uint64_t bytes) {
@@ -150,10 +154,12 @@ inline constexpr std::size_t kDigitStore = 20;
 // at p.
 inline char* FormatUnsigned(char* p, std::uint64_t v) {
   if (v < 100000000) {
-    const int digits = text_detail::DecimalDigits(v);
-    // The leading zeros are the low bytes: shifted out.
-    text_detail::StoreDigitBytes(p, text_detail::EightDigitBytes(static_cast<std::uint32_t>(v)) >> (64 - 8 * digits));
-    return p + digits;
+    const std::uint64_t digits = text_detail::EightDigits(static_cast<std::uint32_t>(v));
+    // The leading zeros are the low bytes, up to the first digit that is
+    // not 0 (the last digit counts in any case): shifted out.
+    const int zeros = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
+    text_detail::StoreDigitBytes(p, (digits + text_detail::kZeroDigits) >> (8 * zeros));
+    return p + 8 - zeros;
   }
   if (v < 10000000000ULL) {
     const auto high = static_cast<std::uint32_t>(v / 100000000);
