@@ -9,13 +9,10 @@
 
 namespace tessel {
 
-bool InputEnded(TIOStream& in, TIOStream& out) {
-  if (!in.PastEnd()) return false;
-  if (!in.PastEndReported()) {
-    in.MarkPastEndReported();
-    WriteText(out, kInputEndedLine);
-  }
-  return true;
+void block_frame_detail::ReportInputEnded(TIOStream& in, TIOStream& out) {
+  if (in.PastEndReported()) return;
+  in.MarkPastEndReported();
+  WriteText(out, kInputEndedLine);
 }
 
 bool CheckClosingTag(TIOStream& in, TIOStream& out, const char (&closing)[5]) {

@@ -15,8 +15,18 @@ namespace tessel {
 // The line written once, where a read first ran past the end of the input.
 inline constexpr std::string_view kInputEndedLine = CP1251("//Err: Неожиданный конец файла, блок не дочитан.\r\n");
 
+namespace block_frame_detail {
+// Writes kInputEndedLine the first time it is called for the input.
+void ReportInputEnded(TIOStream& in, TIOStream& out);
+}  // namespace block_frame_detail
+
 // True once the input is exhausted; the first time it says so in the dump.
-bool InputEnded(TIOStream& in, TIOStream& out);
+// Inline: every counted loop asks it once per item.
+inline bool InputEnded(TIOStream& in, TIOStream& out) {
+  if (!in.PastEnd()) return false;
+  block_frame_detail::ReportInputEnded(in, out);
+  return true;
+}
 
 // Reads the value where the closing tag (for instance "/POI") should stand;
 // if it is not there, writes "//Err: Отсутствует закрывающий оператор " +

@@ -29,7 +29,8 @@ void ReadPointValues(TIOStream& in, TPoint& table, TIPoint& p, int value_count, 
   }
   p.ValueStart = static_cast<std::uint32_t>(values.size());
   p.ValueCount = static_cast<std::uint16_t>(value_count);
-  for (int j = 0; j < value_count; ++j) values.push_back(ReadLong(in));
+  values.resize(values.size() + value_count);
+  ReadLongs(in, values.data() + p.ValueStart, value_count);
 }
 
 // The values of the points from index first on were not read by this

@@ -43,24 +43,29 @@ std::uint64_t PositionHash(const std::int32_t (&position)[3]) {
   return h;
 }
 
-// How many points ahead the merge loads the slot of a point.
-constexpr std::size_t kPrefetchDistance = 16;
-
 }  // namespace
 
 TPositionMap::TPositionMap(const TPoint& points, std::size_t point_count)
-    : points_(points), slots_(SlotCount(point_count)), mask_(slots_.size() - 1) {}
+    : points_(points), slots_(SlotCount(point_count)), mask_(slots_.size() - 1) {
+  for (std::size_t i = 0; i < kAhead && i < points_.Points.size(); ++i) LookAhead(i);
+}
 
-TPositionMap::TKey TPositionMap::KeyOf(const TIPoint& p) const {
+TPositionMap::TKey TPositionMap::KeyOf(std::size_t i) const {
+  const TIPoint& p = points_.Points[i];
   TKey key{{points_.Value(p, 0), points_.Value(p, 1), points_.Value(p, 2)}, 0};
   key.slot = PositionHash(key.position) & mask_;
   return key;
 }
 
-void TPositionMap::Prefetch(const TIPoint& p) const { PrefetchMemory(&slots_[KeyOf(p).slot]); }
+void TPositionMap::LookAhead(std::size_t i) {
+  TKey& key = ahead_[i % kAhead];
+  key = KeyOf(i);
+  PrefetchMemory(&slots_[key.slot]);
+}
 
-std::int32_t TPositionMap::FindOrAdd(const TIPoint& p, std::int32_t next_index) {
-  const TKey key = KeyOf(p);
+std::int32_t TPositionMap::FindOrAdd(std::size_t i, std::int32_t next_index) {
+  const TKey key = ahead_[i % kAhead];
+  if (i + kAhead < points_.Points.size()) LookAhead(i + kAhead);
   for (std::size_t slot = key.slot;; slot = (slot + 1) & mask_) {
     TSlot& s = slots_[slot];
     if (s.merged < 0) {
@@ -75,7 +80,7 @@ std::int32_t TPositionMap::FindOrAdd(const TIPoint& p, std::int32_t next_index) 
 }
 
 std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int32_t merged_count) {
-  return merged_so_far.FindOrAdd(BodyPoints.Points[i], merged_count);
+  return merged_so_far.FindOrAdd(i, merged_count);
 }
 
 void MergePoints() {
@@ -86,7 +91,6 @@ void MergePoints() {
   MergedPoints.Points.reserve(n);
   TPositionMap merged_so_far(BodyPoints, n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (i + kPrefetchDistance < n) merged_so_far.Prefetch(BodyPoints.Points[i + kPrefetchDistance]);
     const auto merged_count = static_cast<std::int32_t>(MergedPoints.Points.size());
     const std::int32_t same = FindSamePoint(merged_so_far, i, merged_count);
     if (same >= 0) {

@@ -22,12 +22,12 @@ class TPositionMap {
  public:
   TPositionMap(const TPoint& points, std::size_t point_count);
 
-  // Starts loading the slot where p's position is looked up, so that it is
-  // there when FindOrAdd comes to p a few points later.
-  void Prefetch(const TIPoint& p) const;
-  // The merged index at p's position; if there is none, the position is
-  // recorded as merged point next_index and the result is -1.
-  std::int32_t FindOrAdd(const TIPoint& p, std::int32_t next_index);
+  // The merged index at the position of point i; if there is none, the
+  // position is recorded as merged point next_index and the result is -1.
+  // Points are asked for in order, 0, 1, 2 ...: the map works out the
+  // positions of the points a little further on and starts loading their
+  // slots, so that they are there when their turn comes.
+  std::int32_t FindOrAdd(std::size_t i, std::int32_t next_index);
 
  private:
   struct TSlot {
@@ -38,11 +38,16 @@ class TPositionMap {
     std::int32_t position[3];
     std::size_t slot;  // where probing starts
   };
-  TKey KeyOf(const TIPoint& p) const;
+  static constexpr std::size_t kAhead = 16;
+
+  TKey KeyOf(std::size_t i) const;
+  // Works out the key of point i and starts loading its slot.
+  void LookAhead(std::size_t i);
 
   const TPoint& points_;
   std::vector<TSlot> slots_;
   std::size_t mask_;
+  TKey ahead_[kAhead] = {};  // the key of point i at i % kAhead
 };
 
 // The index of the first of the merged_count merged points so far whose

@@ -49,6 +49,17 @@ inline std::int32_t ReadLong(TIOStream& in) {
   return stream_detail::ReadLongThroughRead(in);
 }
 
+// n successive ReadLong results into a[0..n-1]; when the window holds all
+// of them, straight from the window.
+inline void ReadLongs(TIOStream& in, std::int32_t* a, std::int32_t n) {
+  if (const std::uint8_t* b = in.ReadWindow(4 * n)) {
+    for (std::int32_t i = 0; i < n; ++i) a[i] = BigEndianLong(b + 4 * i);
+    in.Skip(4 * n);
+    return;
+  }
+  for (std::int32_t i = 0; i < n; ++i) a[i] = ReadLong(in);
+}
+
 // n successive ReadWord results into a[0..n-1]; throws std::out_of_range
 // when n exceeds the array's size (after reading that word).
 void ReadWords(TIOStream& in, std::int32_t n, std::int32_t* a, std::int32_t size);

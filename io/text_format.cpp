@@ -86,6 +86,17 @@ char* FormatMillionths(char* p, bool negative, std::uint64_t millionths) {
   using text_detail::StoreDigitBytes;
   *p = '-';
   p += negative && millionths != 0 ? 1 : 0;
+  if (millionths < 100000000) {
+    // Below 100 one word holds all digits: two integer digits, the first
+    // left out when it is 0, and the six decimals.
+    const std::uint64_t bytes = text_detail::EightDigits(static_cast<std::uint32_t>(millionths)) + kZeroDigits;
+    const int zero = (bytes & 0xFF) == '0' ? 1 : 0;
+    StoreDigitBytes(p, bytes >> (8 * zero));
+    p += 2 - zero;
+    *p = '.';
+    StoreDigitBytes(p + 1, bytes >> 16);
+    return p + 7;
+  }
   // Sixteen digits in two words, without a branch: the first eight
   // integer digits, then the last two and the six decimals.
   const auto high = static_cast<std::uint32_t>(millionths / 100000000);
@@ -167,7 +178,7 @@ bool FormatFixedExactly(char*& p, double x) {
     return true;
   }
   if (!(a < 1e10)) return false;  // the exponent form, NaN and infinities
-  const int k = OwnDecimals(a);
+  const int k = a < 1e4 ? 6 : OwnDecimals(a);
   // a = m * 2^-shift with 19 <= shift <= 76 for 10^-7 <= a < 10^10.
   const auto bits = std::bit_cast<std::uint64_t>(a);
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
