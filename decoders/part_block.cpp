@@ -2,6 +2,8 @@
 // The PART block: the body's triangles, grouped by material, read into
 // BodyParts as one table of entries.
 
+#include <limits>
+
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
@@ -75,6 +77,10 @@ void ReadPART(TIOStream& in, TIOStream& out) {
   BodyParts.PartCount = ReadLong(in);
   BodyParts.PartValue = ReadLong(in);
   std::size_t total = 0;
+  // Room for as many entries as the rest of the input can hold, reserved
+  // once: growing group by group would copy the table again and again.
+  // Only what is read is ever touched.
+  ReserveFor(BodyParts.Entries, TableSize(in, std::numeric_limits<std::int32_t>::max(), kPartEntryBytes));
   const std::int64_t part_count = BodyParts.PartCount;
   for (std::int64_t k = 1; k <= part_count && !InputEnded(in, out); ++k) {
     if (k > 1) ReadPartSeparator(in, out);

@@ -38,7 +38,9 @@ void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t we
     return;
   }
   const std::size_t start = weights.size();
-  ReserveFor(weights, start + TableSize(in, weight_count, kWeightEntryBytes));
+  if (start + weight_count > weights.capacity()) {
+    ReserveFor(weights, start + TableSize(in, weight_count, kWeightEntryBytes));
+  }
   for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) {
     const TWeight entry = ReadWeightEntry(in);
     if (in.PastEnd()) break;
@@ -54,6 +56,11 @@ void ReadWEIG(TIOStream& in, TIOStream& out) {
   BodyPoints.HasWeights = 1;
   MergedPoints.HasWeights = 1;
   const std::int32_t point_count = ReadLong(in);
+  // Room for as many entries as the rest of the input can hold, reserved
+  // once: growing entry by entry through millions of points would copy the
+  // table again and again. Only what is read is ever touched.
+  ReserveFor(BodyPoints.Weights, BodyPoints.Weights.size() +
+                                     TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes));
   bool dropped = false;
   for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
     const std::int32_t weight_count = ReadWord(in);

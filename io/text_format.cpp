@@ -294,7 +294,7 @@ std::string FixedText(double x) {
   return s;
 }
 
-std::int64_t RoundHalfEven(double x) {
+std::int64_t text_detail::RoundHalfEvenFar(double x) {
   constexpr double kLimit = 9223372036854775807.0;  // 2^63
   if (std::isnan(x)) return 0;
   if (x >= kLimit) return std::numeric_limits<std::int64_t>::max();

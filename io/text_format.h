@@ -26,9 +26,8 @@ std::string IntText(std::int64_t v);
 // Six decimals, at most ten significant digits, halves away from zero;
 // the exponent form from ten thousand million on; never "-0.000000".
 std::string FixedText(double x);
-// The nearest integer, a half going to the even neighbour. Values beyond
-// the 64-bit range saturate.
-std::int64_t RoundHalfEven(double x);
+// RoundHalfEven, below with the integer texts: the nearest integer, a half
+// going to the even neighbour.
 
 void AppendTag(std::string& line, std::int32_t tag);
 void AppendHexByte(std::string& line, std::uint8_t b);
@@ -175,6 +174,29 @@ inline char* FormatUnsigned(char* p, std::uint64_t v) {
   char* end = p + text_detail::DecimalDigits(v);
   text_detail::WriteDigitsBackwards(end, v);
   return end;
+}
+
+namespace text_detail {
+// RoundHalfEven for values outside the range of RoundHalfEven's short cut.
+std::int64_t RoundHalfEvenFar(double x);
+}  // namespace text_detail
+
+// The nearest integer, a half going to the even neighbour. Values beyond
+// the 64-bit range saturate; NaN gives 0.
+//
+// Inline: the converted tables round millions of values. The integer part
+// toward zero and the rest are exact for every double below 2^63 in
+// magnitude, so the rounding looks at the exact fraction, whatever the
+// processor's rounding mode.
+inline std::int64_t RoundHalfEven(double x) {
+  if (!(x > -9.2e18 && x < 9.2e18)) return text_detail::RoundHalfEvenFar(x);
+  const auto whole = static_cast<std::int64_t>(x);
+  const double rest = x - static_cast<double>(whole);
+  if (rest > 0.5) return whole + 1;
+  if (rest < -0.5) return whole - 1;
+  if (rest == 0.5) return whole + (whole & 1);
+  if (rest == -0.5) return whole - (whole & 1);
+  return whole;
 }
 
 // The text of IntText. Stores at most kMaxIntText bytes at p.

@@ -126,5 +126,23 @@ TEST(FormatFixed, EqualsTheDefinitionAtHalvesPowersOfTenAndLimits) {
   EXPECT_EQ(comparer.Mismatches(), 0);
 }
 
+// RoundHalfEven decides from the exact fraction; the processor's own
+// rounding to nearest, ties to even (the default mode), is the reference.
+TEST(RoundHalfEven, EqualsRoundingToNearestEven) {
+  TRandom random(4);
+  int mismatches = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const double x = i % 3 == 0   ? (static_cast<double>(random.AnyMagnitude()) + 0.5) * (i % 2 == 0 ? 1 : -1)
+                     : i % 3 == 1 ? static_cast<double>(random.AnyMagnitude()) * 0.25
+                                  : static_cast<double>(random.Int32()) * 1e-3 * static_cast<double>(random.Next() % 1000);
+    const auto expected = static_cast<std::int64_t>(std::nearbyint(x));
+    if (RoundHalfEven(x) != expected && ++mismatches <= 10) ADD_FAILURE() << "x = " << x;
+  }
+  for (const double x : {4503599627370495.5, -4503599627370495.5, 4503599627370497.0, 9.1e18, -9.1e18, 0.49999999999999994,
+                         -0.49999999999999994}) {
+    EXPECT_EQ(RoundHalfEven(x), static_cast<std::int64_t>(std::nearbyint(x))) << "x = " << x;
+  }
+}
+
 }  // namespace
 }  // namespace tessel
