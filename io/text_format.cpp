@@ -170,15 +170,10 @@ constexpr std::uint64_t kTieZone = std::uint64_t{1} << 38;
 
 // Writes the fixed form of x and returns true when x can be decided
 // exactly from its binary value, false (writing nothing) otherwise.
-bool FormatFixedExactly(char*& p, double x) {
-  const double a = std::fabs(x);
-  if (a < 1e-7) {
-    if (a != 0) return false;  // the slow path keeps values this small simple
-    p = FormatText(p, "0.000000");
-    return true;
-  }
-  if (!(a < 1e10)) return false;  // the exponent form, NaN and infinities
-  const int k = a < 1e4 ? 6 : OwnDecimals(a);
+// The value in units of its last kept digit, 10^-k, rounded half away
+// from zero, from the exact product of its mantissa and 10^k; false when
+// the 18-digit expansion could decide the rounding.
+bool RoundExactly(double a, int k, std::uint64_t& n) {
   // a = m * 2^-shift with 19 <= shift <= 76 for 10^-7 <= a < 10^10.
   const auto bits = std::bit_cast<std::uint64_t>(a);
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
@@ -189,7 +184,37 @@ bool FormatFixedExactly(char*& p, double x) {
   if (distance <= kTieZone && !exact_half) return false;
   // An exact half has at most eleven significant digits, so the expansion
   // holds it unchanged and it goes away from zero.
-  const std::uint64_t n = t.whole + (t.fraction >= kHalf ? 1 : 0);  // in units of 10^-k
+  n = t.whole + (t.fraction >= kHalf ? 1 : 0);
+  return true;
+}
+
+// The same from the product a * 10^k in double arithmetic, which is off
+// by at most half a unit in its last place, 2^-20 below 2^34: when its
+// fraction lies further than 2^-19 from a half, neither that error nor the
+// 18-digit expansion (below 10^-8) can bring the value to the other side
+// of the half, and the rounding of the product is that of the value. A
+// few values in a million are left to RoundExactly.
+bool RoundQuickly(double a, int k, std::uint64_t& n) {
+  constexpr double kMargin = 1.0 / (1 << 19);
+  const double t = a * static_cast<double>(text_detail::kPowersOfTen[k]);  // below 10^10
+  const auto whole = static_cast<std::uint64_t>(t);
+  const double fraction = t - static_cast<double>(whole);
+  if (std::fabs(fraction - 0.5) <= kMargin) return false;
+  n = whole + (fraction > 0.5 ? 1 : 0);
+  return true;
+}
+
+bool FormatFixedExactly(char*& p, double x) {
+  const double a = std::fabs(x);
+  if (a < 1e-7) {
+    if (a != 0) return false;  // the slow path keeps values this small simple
+    p = FormatText(p, "0.000000");
+    return true;
+  }
+  if (!(a < 1e10)) return false;  // the exponent form, NaN and infinities
+  const int k = a < 1e4 ? 6 : OwnDecimals(a);
+  std::uint64_t n = 0;  // in units of 10^-k
+  if (!RoundQuickly(a, k, n) && !RoundExactly(a, k, n)) return false;
   const std::uint64_t millionths = n * text_detail::kPowersOfTen[6 - k];
   if (millionths >= 10000000000ULL * 1000000ULL) return false;  // rounded up to the exponent form
   p = FormatMillionths(p, std::signbit(x), millionths);
