@@ -56,23 +56,33 @@ void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
 
 // A record of at most kShortRecord values and groups whose bytes the
 // input's window holds whole is read straight from the window and written
-// into one room: most frames are such. Returns false, having done nothing,
-// for any other record.
+// into one room: most frames are such.
 constexpr std::int64_t kShortRecord = 16;
 
-bool WriteShortRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t tag) {
-  std::int64_t values = 0;
-  for (const TFmtGroup& group : format.Groups) values += group.Count;
-  if (values + static_cast<std::int64_t>(format.Groups.size()) > kShortRecord) return false;
-  const auto bytes_needed = static_cast<std::int32_t>(4 * values);
+// The values of one group, read from bytes; the form is chosen once per
+// group.
+const std::uint8_t* WriteGroupValues(TTextRoom& room, const TFmtGroup& group, const std::uint8_t* bytes) {
+  const std::uint8_t* end = bytes + 4 * static_cast<std::size_t>(group.Count);
+  if (!group.Scaled) {
+    for (; bytes != end; bytes += 4) room.Int(BigEndianLong(bytes), ";");
+  } else if (group.AsFloat) {
+    for (; bytes != end; bytes += 4) room.Fixed(static_cast<double>(BigEndianLong(bytes)) * group.Scale, ";");
+  } else {
+    for (; bytes != end; bytes += 4) room.Int(RoundHalfEven(static_cast<double>(BigEndianLong(bytes)) * group.Scale), ";");
+  }
+  room.Text(" ");
+  return end;
+}
+
+// Returns false, having done nothing, when the window does not hold the
+// record whole.
+bool WriteShortRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t values, std::int32_t tag) {
+  const std::int32_t bytes_needed = 4 * values;
   const std::uint8_t* bytes = in.ReadWindow(bytes_needed);
   if (bytes == nullptr) return false;
   TTextRoom room = text.Reserve(kTagRoom + static_cast<std::size_t>(values) * kValueRoom + format.Groups.size());
   WriteRecordTag(room, tag);
-  for (const TFmtGroup& group : format.Groups) {
-    for (std::int32_t i = 0; i < group.Count; ++i, bytes += 4) WriteValue(room, group, BigEndianLong(bytes));
-    room.Text(" ");
-  }
+  for (const TFmtGroup& group : format.Groups) bytes = WriteGroupValues(room, group, bytes);
   text.Filled(room);
   in.Skip(bytes_needed);
   return true;
@@ -102,20 +112,35 @@ void WriteLongRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std:
 
 }  // namespace
 
-bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, std::int32_t index) {
-  if (index < 0) {
+TRecordFormat RecordFormat(std::int32_t tag) {
+  TRecordFormat record;
+  record.index = FindFormat(tag);
+  if (record.index < 0) return record;
+  const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
+  std::int64_t values = 0;
+  for (const TFmtGroup& group : format.Groups) values += group.Count;
+  if (values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
+    record.short_values = static_cast<std::int32_t>(values);
+  }
+  return record;
+}
+
+bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& record) {
+  if (record.index < 0) {
     WriteFormatMessage(text, "//Err: ", tag);
     return false;
   }
-  const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(index)];
+  const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
   if (format.Warn) WriteFormatMessage(text, "//Warn: ", tag);
-  if (!WriteShortRecord(in, text, format, tag)) WriteLongRecord(in, text, format, tag);
+  if (record.short_values < 0 || !WriteShortRecord(in, text, format, record.short_values, tag)) {
+    WriteLongRecord(in, text, format, tag);
+  }
   return true;
 }
 
 bool DumpTagParams(TIOStream& in, TIOStream& out, std::int32_t tag) {
   TDumpWriter text(out);
-  return WriteTagParams(in, text, tag, FindFormat(tag));
+  return WriteTagParams(in, text, tag, RecordFormat(tag));
 }
 
 }  // namespace tessel

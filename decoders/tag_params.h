@@ -13,34 +13,42 @@
 
 namespace tessel {
 
-// FindFormat for the frames of one STAT block: frames repeat a handful of
-// tags, so the positions found are remembered, a few tags at a time. The
-// format table does not change during a run, so a remembered position is
-// what FindFormat would give again.
+// What a record's tag says about it: its format's position in
+// FormatTable (FindFormat; -1 for none) and, for a record short enough to
+// be read and written in one piece, the number of its values (else -1).
+struct TRecordFormat {
+  std::int32_t index = -1;
+  std::int32_t short_values = -1;
+};
+TRecordFormat RecordFormat(std::int32_t tag);
+
+// RecordFormat for the frames of one STAT block: frames repeat a handful
+// of tags, so what was found is remembered, a few tags at a time. The
+// format table does not change during a run, so a remembered result is
+// what RecordFormat would give again.
 class TFormatLookup {
  public:
-  std::int32_t Find(std::int32_t tag) {
+  const TRecordFormat& Find(std::int32_t tag) {
     TEntry& entry = entries_[static_cast<std::uint32_t>(tag) % kEntries];
-    if (!entry.known || entry.tag != tag) entry = {tag, FindFormat(tag), true};
-    return entry.index;
+    if (!entry.known || entry.tag != tag) entry = {tag, RecordFormat(tag), true};
+    return entry.format;
   }
 
  private:
   struct TEntry {
     std::int32_t tag = 0;
-    std::int32_t index = -1;
+    TRecordFormat format;
     bool known = false;
   };
   static constexpr std::size_t kEntries = 16;
   TEntry entries_[kEntries];
 };
 
-// DumpTagParams through text, with the record's format position as
-// FindFormat gives it: the warning line of a doubtful format, then
-// "{ 0x<tag>; " and the values group by group, leaving the line open; or,
-// for -1, the unknown-format line, reading nothing and giving false. A
-// record cut short by the end of the input holds the values that were
-// wholly there.
-bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, std::int32_t format_index);
+// DumpTagParams through text, for a record whose tag says format: the
+// warning line of a doubtful format, then "{ 0x<tag>; " and the values
+// group by group, leaving the line open; or, without a format, the
+// unknown-format line, reading nothing and giving false. A record cut
+// short by the end of the input holds the values that were wholly there.
+bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
 
 }  // namespace tessel

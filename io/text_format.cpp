@@ -1,7 +1,6 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "io/text_format.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -10,16 +9,6 @@ namespace tessel {
 
 namespace {
 
-// The two hexadecimal digits of every byte value: "00" to "FF".
-constexpr auto kHexPairs = [] {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  std::array<char, 512> pairs{};
-  for (int b = 0; b < 256; ++b) {
-    pairs[2 * b] = kDigits[b / 16];
-    pairs[2 * b + 1] = kDigits[b % 16];
-  }
-  return pairs;
-}();
 
 // A decimal number as significant digits and the power of ten of the
 // first one: value = 0.d1d2d3... * 10^(exponent + 1).
@@ -249,13 +238,6 @@ void AppendTag(std::string& line, std::int32_t tag) {
   const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                          static_cast<char>(v)};
   line.append(bytes, 4);
-}
-
-char* FormatHex(char* p, std::uint32_t v, int digits) {
-  for (int shift = 4 * digits - 8; shift >= 0; shift -= 8, p += 2) {
-    std::memcpy(p, kHexPairs.data() + 2 * (v >> shift & 0xFF), 2);
-  }
-  return p;
 }
 
 void AppendHexByte(std::string& line, std::uint8_t b) {

@@ -7,6 +7,7 @@
 // io/text_writer.h put them straight into the dump's window); the Append
 // forms add to a line being built; the Text forms return a new string.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +42,6 @@ void AppendFixed(std::string& line, double x);
 inline constexpr std::size_t kMaxIntText = 24;
 inline constexpr std::size_t kMaxFixedText = 40;
 
-// The last digits (2, 4 or 8) hexadecimal digits of v, upper case, most
-// significant first: HexByte, HexWord and HexLong.
-char* FormatHex(char* p, std::uint32_t v, int digits);
 // The text of FixedText. Most values are decided exactly from the binary
 // value itself; the few whose rounding depends on the 18-digit decimal
 // expansion (ties within 10^-8 of a half), the exponent form, values
@@ -197,6 +195,28 @@ inline std::int64_t RoundHalfEven(double x) {
   if (rest == 0.5) return whole + (whole & 1);
   if (rest == -0.5) return whole - (whole & 1);
   return whole;
+}
+
+namespace text_detail {
+// The two hexadecimal digits of every byte value: "00" to "FF".
+inline constexpr auto kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::array<char, 512> pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs[2 * b] = kDigits[b / 16];
+    pairs[2 * b + 1] = kDigits[b % 16];
+  }
+  return pairs;
+}();
+}  // namespace text_detail
+
+// The last digits (2, 4 or 8) hexadecimal digits of v, upper case, most
+// significant first: HexByte, HexWord and HexLong.
+inline char* FormatHex(char* p, std::uint32_t v, int digits) {
+  for (int shift = 4 * digits - 8; shift >= 0; shift -= 8, p += 2) {
+    std::memcpy(p, text_detail::kHexPairs.data() + 2 * (v >> shift & 0xFF), 2);
+  }
+  return p;
 }
 
 // The text of IntText. Stores at most kMaxIntText bytes at p.
