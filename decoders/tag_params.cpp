@@ -6,8 +6,6 @@
 // dump through a TDumpWriter, so that a record of any length is written
 // without building its line.
 
-#include <string>
-
 #include "config/config_values.h"
 #include "config/tag_formats.h"
 #include "decoders/block_decoders.h"
@@ -21,12 +19,17 @@ namespace tessel {
 
 namespace {
 
+// The unknown-format or warning line; a doubtful format has it before
+// every frame, so it is written without building a string.
 void WriteFormatMessage(TDumpWriter& text, std::string_view prefix, std::int32_t tag) {
-  std::string line(prefix);
-  line += CP1251("формат параметров для тега 0x");
-  AppendHexLong(line, tag);
-  line += CP1251(" неизвестен.\r\n");
-  text.Text(line);
+  constexpr std::string_view kFormat = CP1251("формат параметров для тега 0x");
+  constexpr std::string_view kUnknown = CP1251(" неизвестен.\r\n");
+  TTextRoom room = text.Reserve(prefix.size() + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size());
+  room.Text(prefix);
+  room.Text(kFormat);
+  room.Hex(static_cast<std::uint32_t>(tag), 8);
+  room.Text(kUnknown);
+  text.Filled(room);
 }
 
 // "{ 0x" and the tag, then "; ". Tags of 16 bits show four digits, all
@@ -59,17 +62,10 @@ void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
 // into one room: most frames are such.
 constexpr std::int64_t kShortRecord = 16;
 
-// The values of one group, read from bytes; the form is chosen once per
-// group.
+// The values of one group, read from bytes.
 const std::uint8_t* WriteGroupValues(TTextRoom& room, const TFmtGroup& group, const std::uint8_t* bytes) {
   const std::uint8_t* end = bytes + 4 * static_cast<std::size_t>(group.Count);
-  if (!group.Scaled) {
-    for (; bytes != end; bytes += 4) room.Int(BigEndianLong(bytes), ";");
-  } else if (group.AsFloat) {
-    for (; bytes != end; bytes += 4) room.Fixed(static_cast<double>(BigEndianLong(bytes)) * group.Scale, ";");
-  } else {
-    for (; bytes != end; bytes += 4) room.Int(RoundHalfEven(static_cast<double>(BigEndianLong(bytes)) * group.Scale), ";");
-  }
+  for (; bytes != end; bytes += 4) WriteValue(room, group, BigEndianLong(bytes));
   room.Text(" ");
   return end;
 }
