@@ -94,6 +94,7 @@ class TTextRoom {
   friend class TDumpWriter;
   explicit TTextRoom(char* p) : p_(p) {}
   void Put(std::string_view text) {
+    if (text.empty()) return;  // an empty view may hold no pointer at all
     std::memcpy(p_, text.data(), text.size());
     p_ += text.size();
   }
