@@ -7,6 +7,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/block_tags.h"
+#include "decoders/unexpected_tag.h"
 #include "io/cp1251.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
@@ -22,11 +23,8 @@ void DumpPaths(TIOStream& in, TIOStream& out, std::int32_t path_count) {
     const std::int32_t tag = ReadLong(in);
     if (InputEnded(in, out)) return;  // no path left to read
     if (tag != kTagPATH) {
-      std::string line(CP1251("//Err: Ждали PATH, обнаружили "));
-      AppendTag(line, tag);
-      line += "\r\n";
-      line += CP1251("//Err: Неверный формат структуры CUT1. Пропускаем.\r\n");
-      WriteText(out, line);
+      WriteUnexpectedTag(out, CP1251("//Err: Ждали PATH, обнаружили "), tag,
+                         CP1251("//Err: Неверный формат структуры CUT1. Пропускаем.\r\n"));
       return;
     }
     DumpPATH(in, out);

@@ -8,6 +8,7 @@
 #include "config/ts_config.h"
 #include "decoders/block_decoders.h"
 #include "decoders/block_tags.h"
+#include "decoders/unexpected_tag.h"
 #include "driver/file_names.h"
 #include "driver/report.h"
 #include "io/cp1251.h"
@@ -37,11 +38,8 @@ void WriteHeader(TRun& run) {
 }
 
 void WriteUnknownTopLevelTag(TIOStream& out, std::int32_t tag) {
-  std::string line(CP1251("//Err: Ждали BOB1/CUT1, обнаружили "));
-  AppendTag(line, tag);
-  line += "\r\n";
-  line += CP1251("//Err: Неверный формат файла. Пропускаем.\r\n");
-  WriteText(out, line);
+  WriteUnexpectedTag(out, CP1251("//Err: Ждали BOB1/CUT1, обнаружили "), tag,
+                     CP1251("//Err: Неверный формат файла. Пропускаем.\r\n"));
 }
 
 void ReportFailure(const std::string& message) { ConsoleErr("tessel: error: " + message + "\n"); }
