@@ -265,41 +265,22 @@ void AppendFixed(std::string& line, double x) {
   line.append(text, FormatFixed(text, x));
 }
 
-std::string TagText(std::int32_t tag) {
+namespace {
+// The text that an Append form writes, as a string of its own.
+template <typename T>
+std::string TextOf(void (*append)(std::string&, T), T value) {
   std::string s;
-  AppendTag(s, tag);
+  append(s, value);
   return s;
 }
+}  // namespace
 
-std::string HexByte(std::uint8_t b) {
-  std::string s;
-  AppendHexByte(s, b);
-  return s;
-}
-
-std::string HexWord(std::uint16_t w) {
-  std::string s;
-  AppendHexWord(s, w);
-  return s;
-}
-
-std::string HexLong(std::int32_t v) {
-  std::string s;
-  AppendHexLong(s, v);
-  return s;
-}
-
-std::string IntText(std::int64_t v) {
-  std::string s;
-  AppendInt(s, v);
-  return s;
-}
-
-std::string FixedText(double x) {
-  std::string s;
-  AppendFixed(s, x);
-  return s;
-}
+std::string TagText(std::int32_t tag) { return TextOf(AppendTag, tag); }
+std::string HexByte(std::uint8_t b) { return TextOf(AppendHexByte, b); }
+std::string HexWord(std::uint16_t w) { return TextOf(AppendHexWord, w); }
+std::string HexLong(std::int32_t v) { return TextOf(AppendHexLong, v); }
+std::string IntText(std::int64_t v) { return TextOf(AppendInt, v); }
+std::string FixedText(double x) { return TextOf(AppendFixed, x); }
 
 std::int64_t text_detail::RoundHalfEvenFar(double x) {
   constexpr double kLimit = 9223372036854775807.0;  // 2^63
