@@ -44,7 +44,45 @@ smoke_run() { # folder, command words...
   [[ -s "$dir/sample scene.dmp" ]] || fail "the packed tessel in $dir wrote no dump"
 }
 
-install_missing cmake ninja-build g++ libgtest-dev libgmock-dev dpkg-dev g++-mingw-w64-x86-64 wine64
+# Wine runs tessel.exe; the large inputs of compare_large under it must
+# dump what they dump on Linux.
+with_wine() {
+  (
+    export WINEPREFIX="${TESSEL_WINEPREFIX:-/tmp/tessel-wine-$(id -u)}" WINEDEBUG=-all
+    unset DISPLAY WAYLAND_DISPLAY
+    wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine)
+    "$@" "$wine"
+  )
+}
+
+# A model and a scene large enough for their tables and frame runs to be
+# formatted in many pieces by worker threads, in both forms: tessel.exe
+# under Wine must write the same dumps as tessel on Linux.
+compare_large() { # the wine command (added by with_wine)
+  local wine=$1 kind convert dir
+  cmake --build "$host_build" --target tessel gen_large >/dev/null
+  for kind in model scene; do
+    "$host_build/tools/gen_large" "$kind" 3 1 "$work/$kind.bob"
+    for convert in Off On; do
+      dir=$work/large-$kind-$convert
+      mkdir -p "$dir/linux" "$dir/windows"
+      cp "$host_build/tessel" "$dir/linux/"
+      cp "$unpacked/tessel.exe" "$dir/windows/"
+      for side in linux windows; do
+        sed "s/^Convert=.*/Convert=$convert/" "bench/$kind.ini" > "$dir/$side/tessel.ini"
+        cp "$work/$kind.bob" "$dir/$side/"
+      done
+      (cd "$dir/linux" && ./tessel "$kind.bob" >/dev/null)
+      (cd "$dir/windows" && timeout 300 "$wine" tessel.exe "$kind.bob" </dev/null >/dev/null)
+      cmp "$dir/linux/$kind.dmp" "$dir/windows/$kind.dmp" || fail "$kind, Convert=$convert: tessel.exe wrote another dump"
+      echo "== large $kind, Convert=$convert: the same $(stat -c %s "$dir/linux/$kind.dmp") bytes under Wine"
+      rm -rf "$dir"
+    done
+  done
+}
+
+install_missing cmake ninja-build g++ libgtest-dev libgmock-dev dpkg-dev g++-mingw-w64-x86-64 \
+  g++-mingw-w64-x86-64-posix wine64
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-ci-windows-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,6 +97,7 @@ unpacked=$(ls -d "$work"/tessel-*-win64)
 
 echo "== golden cases and Windows-only checks under Wine, on the packed tessel.exe"
 bash tests/wine/run_golden_under_wine.sh --exe "$unpacked/tessel.exe" --host-build "$host_build"
+with_wine compare_large
 
 echo "== Linux tarball and .deb"
 # The packages take tessel as built; cpack run directly (not the package
@@ -75,10 +114,6 @@ echo "== $deb: $(dpkg-deb -f "$deb" Package Version Architecture Depends | tr '\
 
 echo "== the packed programs run with the packed tessel.ini"
 smoke_run "$work/deb/usr/bin" ./tessel
-(
-  export WINEPREFIX="${TESSEL_WINEPREFIX:-/tmp/tessel-wine-$(id -u)}" WINEDEBUG=-all
-  unset DISPLAY WAYLAND_DISPLAY
-  wine=$(command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine)
-  smoke_run "$unpacked" timeout 60 "$wine" tessel.exe
-)
+wine_smoke_run() { smoke_run "$unpacked" timeout 60 "$1" tessel.exe; }
+with_wine wine_smoke_run
 echo "== Windows stage passed: $zip $tarball $deb"

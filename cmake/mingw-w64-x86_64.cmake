@@ -8,9 +8,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TESSEL_MINGW_PREFIX x86_64-w64-mingw32)
-# The program uses no threads, so the plain (win32-threads) compiler does;
-# point TESSEL_MINGW_CXX at ${TESSEL_MINGW_PREFIX}-g++-posix if that changes.
-set(TESSEL_MINGW_CXX ${TESSEL_MINGW_PREFIX}-g++ CACHE STRING "mingw-w64 C++ compiler")
+# Worker threads format the large tables: the compiler with the posix
+# thread model gives std::thread (its thread library is linked in
+# statically like the rest of the runtime).
+set(TESSEL_MINGW_CXX ${TESSEL_MINGW_PREFIX}-g++-posix CACHE STRING "mingw-w64 C++ compiler")
 set(CMAKE_CXX_COMPILER ${TESSEL_MINGW_CXX})
 set(CMAKE_RC_COMPILER ${TESSEL_MINGW_PREFIX}-windres)
 

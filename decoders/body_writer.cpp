@@ -10,6 +10,7 @@
 #include "io/cp1251.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
+#include "io/text_pieces.h"
 #include "io/text_writer.h"
 
 namespace tessel {
@@ -206,65 +207,21 @@ void WritePlainEntry(TTextRoom& room, const TPartEntry& e) {
 static_assert(kPointRowRoom <= TDumpWriter::kMaxRoom && kConvertedRowRoom <= TDumpWriter::kMaxRoom &&
               kPlainRowRoom <= TDumpWriter::kMaxRoom);
 
-}  // namespace
-
-void WriteBody(TIOStream& out) {
-  if (!Config.Convert) {
-    WritePOIN(BodyPoints, out);
-    WriteWEIGHTS(BodyPoints, out);
-    WriteParts(BodyParts, out);
-    return;
-  }
-  MergePoints();
-  const TPointTable merged(MergedPoints, BodyPoints);
-  WritePOIN(merged, out);
-  WriteWEIGHTS(merged, out);
-  WriteParts(BodyParts, out);
+// The rows of a point table up to its first point of unknown kind, where
+// the table ends.
+std::size_t KnownRows(const TPointTable& table) {
+  std::size_t rows = 0;
+  while (rows < table.Count() && KnownValueCount(table.At(rows).PointTag) != 0) ++rows;
+  return rows;
 }
 
-void WritePOIN(const TPointTable& table, TIOStream& out) {
-  TDumpWriter text(out);
-  if (Config.Verbose) WriteCountLine(text, "//POIN ", table.Count(), "\r\n");
-  TDecimalCounter row(0);
-  for (std::size_t i = 0; i < table.Count(); ++i) {
-    const TIPoint& p = table.At(i);
-    const int value_count = KnownValueCount(p.PointTag);
-    if (value_count == 0) {  // the table ends at a point of unknown kind
-      text.Commit();
-      PointValueCount(p.PointTag, out);  // its error line
-      break;
-    }
-    TTextRoom room = text.Reserve(kPointRowRoom);
-    WritePoint(room, table.Source(), p, value_count);
-    WriteIndexComment(room, row);
-    text.Filled(room);
-  }
-  if (Config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
-  text.Text("\r\n\r\n");
-}
-
-void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
-  if (!table.HasWeights()) return;
-  TDumpWriter text(out);
-  WriteCountLine(text, "WEIGHTS ", table.Count(), ";\r\n");
-  TDecimalCounter row(0);
-  for (std::size_t i = 0; i < table.Count(); ++i) {
-    WriteWeights(text, table.Source().WeightsOf(table.At(i)));
-    TTextRoom room = text.Reserve(kCommentRoom);
-    WriteIndexComment(room, row);
-    text.Filled(room);
-  }
-  if (Config.Convert) text.Text("-1;\r\n");
-  text.Text("\r\n\r\n");
-}
-
-void WriteParts(const TPart& parts, TIOStream& out) {
-  TDumpWriter text(out);
-  WriteCountLine(text, "//parts = ", parts.Entries.size(), "\r\n");
-  const std::vector<TEntryPoint> table = Config.Convert ? GatherEntryPoints() : std::vector<TEntryPoint>{};
-  std::int32_t material = -1;
-  TDecimalCounter row(0);
-  for (std::size_t i = 0; i < parts.Entries.size(); ++i) {
+// Entries [begin, end) of the part table; a material line (plain form)
+// wherever the material differs from the entry before.
+void WritePartEntries(TDumpWriter& text, const TPart& parts, const std::vector<TEntryPoint>& table,
+                      std::size_t begin, std::size_t end) {
+  std::int32_t material = begin == 0 ? -1 : parts.Entries[begin - 1].Material;
+  TDecimalCounter row(begin);
+  for (std::size_t i = begin; i < end; ++i) {
     const TPartEntry& e = parts.Entries[i];
     TTextRoom room = text.Reserve(Config.Convert ? kConvertedRowRoom : kPlainRowRoom);
     if (e.Material != material) {
@@ -283,6 +240,76 @@ void WriteParts(const TPart& parts, TIOStream& out) {
     WriteIndexComment(room, row);
     text.Filled(room);
   }
+}
+
+}  // namespace
+
+void WriteBody(TIOStream& out) {
+  if (!Config.Convert) {
+    WritePOIN(BodyPoints, out);
+    WriteWEIGHTS(BodyPoints, out);
+    WriteParts(BodyParts, out);
+    return;
+  }
+  MergePoints();
+  const TPointTable merged(MergedPoints, BodyPoints);
+  WritePOIN(merged, out);
+  WriteWEIGHTS(merged, out);
+  WriteParts(BodyParts, out);
+}
+
+void WritePOIN(const TPointTable& table, TIOStream& out) {
+  if (Config.Verbose) {
+    TDumpWriter text(out);
+    WriteCountLine(text, "//POIN ", table.Count(), "\r\n");
+  }
+  const std::size_t rows = KnownRows(table);
+  WriteRows(out, rows, [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+    TDecimalCounter row(begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      const TIPoint& p = table.At(i);
+      TTextRoom room = text.Reserve(kPointRowRoom);
+      WritePoint(room, table.Source(), p, KnownValueCount(p.PointTag));
+      WriteIndexComment(room, row);
+      text.Filled(room);
+    }
+  });
+  if (rows < table.Count()) PointValueCount(table.At(rows).PointTag, out);  // its error line
+  TDumpWriter text(out);
+  if (Config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
+  text.Text("\r\n\r\n");
+}
+
+void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
+  if (!table.HasWeights()) return;
+  {
+    TDumpWriter text(out);
+    WriteCountLine(text, "WEIGHTS ", table.Count(), ";\r\n");
+  }
+  WriteRows(out, table.Count(), [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+    TDecimalCounter row(begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      WriteWeights(text, table.Source().WeightsOf(table.At(i)));
+      TTextRoom room = text.Reserve(kCommentRoom);
+      WriteIndexComment(room, row);
+      text.Filled(room);
+    }
+  });
+  TDumpWriter text(out);
+  if (Config.Convert) text.Text("-1;\r\n");
+  text.Text("\r\n\r\n");
+}
+
+void WriteParts(const TPart& parts, TIOStream& out) {
+  {
+    TDumpWriter text(out);
+    WriteCountLine(text, "//parts = ", parts.Entries.size(), "\r\n");
+  }
+  const std::vector<TEntryPoint> table = Config.Convert ? GatherEntryPoints() : std::vector<TEntryPoint>{};
+  WriteRows(out, parts.Entries.size(), [&parts, &table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+    WritePartEntries(text, parts, table, begin, end);
+  });
+  TDumpWriter text(out);
   if (Config.Convert) {
     text.Text("-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");
   }

@@ -6,6 +6,8 @@
 // dump through a TDumpWriter, so that a record of any length is written
 // without building its line.
 
+#include <algorithm>
+
 #include "config/config_values.h"
 #include "config/tag_formats.h"
 #include "decoders/block_decoders.h"
@@ -58,16 +60,29 @@ void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
 }
 
 // A record of at most kShortRecord values and groups whose bytes the
-// input's window holds whole is read straight from the window and written
-// into one room: most frames are such.
+// input's window holds whole is written straight from the window: most
+// records are such.
 constexpr std::int64_t kShortRecord = 16;
 
-// The values of one group, read from bytes.
-const std::uint8_t* WriteGroupValues(TTextRoom& room, const TFmtGroup& group, const std::uint8_t* bytes) {
-  const std::uint8_t* end = bytes + 4 * static_cast<std::size_t>(group.Count);
-  for (; bytes != end; bytes += 4) WriteValue(room, group, BigEndianLong(bytes));
-  room.Text(" ");
-  return end;
+// Values are written kValuesPerRoom to a room, the group's " " with the
+// last of them.
+constexpr std::int64_t kValuesPerRoom = 16;
+static_assert(kTagRoom + kValuesPerRoom * kValueRoom + 1 <= TDumpWriter::kMaxRoom);
+
+// The first n values of a group, read from bytes, and " ".
+const std::uint8_t* WriteGroupValues(TDumpWriter& text, const TFmtGroup& group, const std::uint8_t* bytes,
+                                     std::int64_t n) {
+  do {
+    const std::int64_t now = std::min(n, kValuesPerRoom);
+    TTextRoom room = text.Reserve(static_cast<std::size_t>(now) * kValueRoom + 1);
+    for (const std::uint8_t* end = bytes + 4 * now; bytes != end; bytes += 4) {
+      WriteValue(room, group, BigEndianLong(bytes));
+    }
+    n -= now;
+    if (n == 0) room.Text(" ");
+    text.Filled(room);
+  } while (n != 0);
+  return bytes;
 }
 
 // Returns false, having done nothing, when the window does not hold the
@@ -76,10 +91,7 @@ bool WriteShortRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std
   const std::int32_t bytes_needed = 4 * values;
   const std::uint8_t* bytes = in.ReadWindow(bytes_needed);
   if (bytes == nullptr) return false;
-  TTextRoom room = text.Reserve(kTagRoom + static_cast<std::size_t>(values) * kValueRoom + format.Groups.size());
-  WriteRecordTag(room, tag);
-  for (const TFmtGroup& group : format.Groups) bytes = WriteGroupValues(room, group, bytes);
-  text.Filled(room);
+  WriteRecordBytes(text, tag, format, bytes, static_cast<std::size_t>(bytes_needed));
   in.Skip(bytes_needed);
   return true;
 }
@@ -113,12 +125,28 @@ TRecordFormat RecordFormat(std::int32_t tag) {
   record.index = FindFormat(tag);
   if (record.index < 0) return record;
   const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-  std::int64_t values = 0;
-  for (const TFmtGroup& group : format.Groups) values += group.Count;
-  if (values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
-    record.short_values = static_cast<std::int32_t>(values);
+  for (const TFmtGroup& group : format.Groups) record.values += std::max(group.Count, 0);
+  if (record.values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
+    record.short_values = static_cast<std::int32_t>(record.values);
   }
   return record;
+}
+
+void WriteFormatWarning(TDumpWriter& text, std::int32_t tag) { WriteFormatMessage(text, "//Warn: ", tag); }
+
+void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
+                      std::size_t size) {
+  TTextRoom room = text.Reserve(kTagRoom);
+  WriteRecordTag(room, tag);
+  text.Filled(room);
+  std::int64_t whole = static_cast<std::int64_t>(size / 4);
+  for (const TFmtGroup& group : format.Groups) {
+    const std::int64_t count = std::max(group.Count, 0);
+    const std::int64_t n = std::min(count, whole);
+    bytes = WriteGroupValues(text, group, bytes, n);
+    whole -= n;
+    if (n < count) return;  // the input ended inside this group
+  }
 }
 
 bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& record) {
@@ -127,7 +155,7 @@ bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TR
     return false;
   }
   const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-  if (format.Warn) WriteFormatMessage(text, "//Warn: ", tag);
+  if (format.Warn) WriteFormatWarning(text, tag);
   if (record.short_values < 0 || !WriteShortRecord(in, text, format, record.short_values, tag)) {
     WriteLongRecord(in, text, format, tag);
   }

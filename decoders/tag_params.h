@@ -19,6 +19,7 @@ namespace tessel {
 struct TRecordFormat {
   std::int32_t index = -1;
   std::int32_t short_values = -1;
+  std::int64_t values = 0;  // the number of its values, of all groups
 };
 TRecordFormat RecordFormat(std::int32_t tag);
 
@@ -50,5 +51,14 @@ class TFormatLookup {
 // unknown-format line, reading nothing and giving false. A record cut
 // short by the end of the input holds the values that were wholly there.
 bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
+
+// The warning line of a doubtful format.
+void WriteFormatWarning(TDumpWriter& text, std::int32_t tag);
+// "{ 0x<tag>; " and the values of a record group by group, leaving the
+// line open, from size bytes copied out of the input (big-endian). Fewer
+// bytes than the format needs give the record as the end of the input cuts
+// it: the values wholly there.
+void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
+                      std::size_t size);
 
 }  // namespace tessel

@@ -11,6 +11,10 @@ namespace tessel {
 // The full path of the running executable, as the system reports it.
 std::string ExecutablePath();
 
+// The number of processors this process may run on (at least 1): the
+// machine's, or fewer where the process is bound to some of them.
+unsigned UsableProcessors();
+
 // Sets up the process before a run (signal dispositions and the like).
 void PrepareProcess();
 

@@ -1,7 +1,9 @@
 // tessel: dumps X2 BOB model files as commented text.
 // Process services on POSIX systems.
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <vector>
@@ -29,6 +31,16 @@ std::string ExecutablePath() {
     if (static_cast<std::size_t>(n) < path.size()) return std::string(path.data(), static_cast<std::size_t>(n));
     path.resize(path.size() * 2);
   }
+}
+
+unsigned UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+#endif
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 void PrepareProcess() {

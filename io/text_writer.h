@@ -17,10 +17,16 @@
 // While a writer holds written bytes, nothing else may write to the
 // stream: Commit hands them over (the destructor does too), and then others
 // may write again before this writer goes on.
+//
+// A writer may also fill a TTextBlock, a piece of the dump kept in memory
+// until it is written to the stream (pieces formatted by the workers of
+// io/text_pieces.h): the same bytes, in memory instead of the window.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "io/file_buff.h"
 #include "io/stream_readers.h"
@@ -101,12 +107,33 @@ class TTextRoom {
   char* p_;
 };
 
+// A piece of the dump in memory. Its storage stays when it is emptied,
+// so that a block used again formats into memory already in place.
+class TTextBlock {
+ public:
+  std::string_view Text() const { return {bytes_.data(), used_}; }
+  void Clear() { used_ = 0; }
+
+ private:
+  friend class TDumpWriter;
+  // Room for n more bytes at the end of the text, growing by doubling.
+  char* Room(std::size_t n) {
+    if (bytes_.size() - used_ < n) bytes_.resize(std::max({used_ + n, 2 * bytes_.size(), kFirstSize}));
+    return bytes_.data() + used_;
+  }
+  static constexpr std::size_t kFirstSize = 64 * 1024;
+  std::vector<char> bytes_;
+  std::size_t used_ = 0;
+};
+
 class TDumpWriter {
  public:
   // The most room one Reserve may ask for.
   static constexpr std::size_t kMaxRoom = 1024;
 
-  explicit TDumpWriter(TIOStream& out) : out_(out) {}
+  explicit TDumpWriter(TIOStream& out) : out_(&out) {}
+  // Appends to block instead of writing to a stream.
+  explicit TDumpWriter(TTextBlock& block) : block_(&block) {}
   ~TDumpWriter() { Commit(); }
   TDumpWriter(const TDumpWriter&) = delete;
   TDumpWriter& operator=(const TDumpWriter&) = delete;
@@ -137,8 +164,7 @@ class TDumpWriter {
   }
   void Text(std::string_view text) {
     if (text.size() > kMaxRoom) {
-      Commit();
-      WriteText(out_, text);
+      WriteLongText(text);
       return;
     }
     TTextRoom room = Reserve(text.size());
@@ -148,11 +174,14 @@ class TDumpWriter {
 
   // Hands the bytes written so far to the stream.
   void Commit() {
-    if (p_ != begin_) {
-      if (aside_) {
-        WriteText(out_, std::string_view(begin_, static_cast<std::size_t>(p_ - begin_)));
+    const auto used = static_cast<std::size_t>(p_ - begin_);
+    if (used != 0) {
+      if (block_ != nullptr) {
+        block_->used_ += used;
+      } else if (aside_) {
+        WriteText(*out_, std::string_view(begin_, used));
       } else {
-        out_.Wrote(static_cast<std::int32_t>(p_ - begin_));
+        out_->Wrote(static_cast<std::int32_t>(used));
       }
     }
     begin_ = p_ = end_ = nullptr;
@@ -161,12 +190,18 @@ class TDumpWriter {
 
  private:
   // Hands over what was written, then writes on in the window if it has
-  // room for n more bytes, else in the buffer aside.
+  // room for n more bytes, else in the buffer aside; or in the block,
+  // which grows to hold n more bytes.
   void MakeRoom(std::size_t n) {
     Commit();
-    const std::int32_t room = out_.AppendRoom();
+    if (block_ != nullptr) {
+      begin_ = p_ = block_->Room(n);
+      end_ = block_->bytes_.data() + block_->bytes_.size();
+      return;
+    }
+    const std::int32_t room = out_->AppendRoom();
     if (room >= static_cast<std::int32_t>(n)) {
-      begin_ = p_ = out_.WriteWindow(room);
+      begin_ = p_ = out_->WriteWindow(room);
       end_ = begin_ + room;
       return;
     }
@@ -175,7 +210,18 @@ class TDumpWriter {
     aside_ = true;
   }
 
-  TIOStream& out_;
+  void WriteLongText(std::string_view text) {
+    Commit();
+    if (block_ != nullptr) {
+      std::memcpy(block_->Room(text.size()), text.data(), text.size());
+      block_->used_ += text.size();
+      return;
+    }
+    WriteText(*out_, text);
+  }
+
+  TIOStream* out_ = nullptr;     // the stream written to, or
+  TTextBlock* block_ = nullptr;  // the block appended to
   char* begin_ = nullptr;  // the bytes not yet handed over: [begin_, p_)
   char* p_ = nullptr;
   char* end_ = nullptr;    // where the room ends

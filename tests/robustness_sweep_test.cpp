@@ -19,6 +19,7 @@
 
 #include "heap_peak_operators.h"  // the heap of this binary is counted
 #include "io/memory_files.h"
+#include "io/text_pieces.h"
 #include "robust_run.h"
 #include "tools/bob_fixture.h"
 
@@ -185,6 +186,52 @@ TEST_P(RobustnessSweep, MutantsEndCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Golden, RobustnessSweep, ::testing::ValuesIn(GoldenCases()),
                          [](const ::testing::TestParamInfo<TGoldenCase>& info) { return info.param.name; });
+
+// ---- the same dump in pieces ----------------------------------------------------
+
+// The dump of a run whose tables and frame runs are cut into pieces of
+// rows rows, formatted on workers (nullptr: in line, as each comes).
+std::string DumpInPieces(TPieceWorkers* workers, std::size_t rows, const std::string& ini, const std::string& input) {
+  SetDumpWorkers(workers);
+  SetPieceRows(rows);
+  TMemoryFiles files;
+  const robust::TRunResult result = robust::RunInMemory(files, ini, input);
+  SetDumpWorkers(nullptr);
+  SetPieceRows(4096);
+  return result.Dump != nullptr ? *result.Dump : "(no dump) " + result.Out + result.Err;
+}
+
+// Every prefix and mutant of the golden inputs, cut into pieces of one to
+// three rows on three workers, dumps exactly what it dumps in one piece:
+// the pieces meet at every kind of row, end of input and error line.
+TEST_P(RobustnessSweep, PiecesGiveTheSameDump) {
+  const TGoldenCase& c = GetParam();
+  TPieceWorkers workers(3);
+  TFailures failures;
+  const auto compare = [&](const std::string& run, const std::string& ini, const std::string& input) {
+    const std::string whole = DumpInPieces(nullptr, 1u << 30, ini, input);
+    for (const std::size_t rows : {1, 2, 3}) {
+      if (DumpInPieces(&workers, rows, ini, input) != whole) {
+        failures.Add(run + ", pieces of " + std::to_string(rows), "a different dump");
+      }
+    }
+  };
+  for (const char* convert : kConvertValues) {
+    const std::string ini = robust::WithSwitch(c.ini, "Convert", convert);
+    for (std::size_t length = 0; length <= c.input.size(); length += 1 + length / 8) {
+      compare(std::string("Convert=") + convert + ", first " + std::to_string(length) + " bytes", ini,
+              c.input.substr(0, length));
+    }
+    TDraw draw(SeedOf(c.name));
+    for (int m = 0; m < kMutantsPerCase / 4; ++m) {
+      std::string bytes = c.input;
+      std::string what;
+      MutateOnce(bytes, draw, what);
+      compare(std::string("Convert=") + convert + ", mutant" + what, ini, bytes);
+    }
+  }
+  EXPECT_TRUE(failures.Empty()) << failures.Text();
+}
 
 // ---- where the dump grows fastest ---------------------------------------------
 

@@ -1,0 +1,202 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include "io/text_pieces.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "io/process.h"
+#include "io/stream_readers.h"
+
+namespace tessel {
+
+TPieceWorkers::TPieceWorkers(unsigned threads) : slots_(2 * std::max(threads, 1u) + 2) {
+  threads = std::max(threads, 1u);
+  threads_.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+TPieceWorkers::~TPieceWorkers() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+std::vector<std::uint8_t>& TPieceWorkers::NextInput(TIOStream& out) {
+  if (pending_ == slots_.size()) WriteOldest(out);
+  std::vector<std::uint8_t>& input = slots_[(oldest_ + pending_) % slots_.size()].input;
+  input.clear();
+  return input;
+}
+
+void TPieceWorkers::Add(TIOStream& out, TPieceJob job) {
+  if (pending_ == slots_.size()) WriteOldest(out);
+  {
+    const std::lock_guard lock(mutex_);
+    TSlot& slot = slots_[(oldest_ + pending_) % slots_.size()];
+    slot.job = std::move(job);
+    slot.done = false;
+    slot.error = nullptr;
+    slot.text.Clear();
+    ++pending_;
+    ++waiting_jobs_;
+  }
+  work_.notify_one();
+}
+
+// Waits for the oldest piece and writes it; its slot is free afterwards,
+// also when its job failed or the writing does.
+void TPieceWorkers::WriteOldest(TIOStream& out) {
+  TSlot* slot = nullptr;
+  {
+    std::unique_lock lock(mutex_);
+    slot = &slots_[oldest_];
+    done_.wait(lock, [slot] { return slot->done; });
+  }
+  struct TRelease {
+    TPieceWorkers& workers;
+    TSlot& slot;
+    ~TRelease() {
+      const std::lock_guard lock(workers.mutex_);
+      slot.job = nullptr;
+      slot.input.clear();
+      workers.oldest_ = (workers.oldest_ + 1) % workers.slots_.size();
+      --workers.pending_;
+    }
+  } release{*this, *slot};
+  if (slot->error) std::rethrow_exception(slot->error);
+  const std::string_view text = slot->text.Text();
+  if (!text.empty()) WriteText(out, text);
+}
+
+void TPieceWorkers::WaitForAll() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] {
+    for (std::size_t i = 0; i < pending_; ++i) {
+      if (!slots_[(oldest_ + i) % slots_.size()].done) return false;
+    }
+    return true;
+  });
+  for (std::size_t i = 0; i < pending_; ++i) {
+    TSlot& slot = slots_[(oldest_ + i) % slots_.size()];
+    slot.job = nullptr;
+    slot.input.clear();
+  }
+  oldest_ = (oldest_ + pending_) % slots_.size();
+  pending_ = 0;
+}
+
+void TPieceWorkers::Work() {
+  for (;;) {
+    TSlot* slot = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [this] { return waiting_jobs_ != 0 || stopping_; });
+      if (waiting_jobs_ == 0) return;  // stopping, and nothing left to do
+      slot = &slots_[next_job_];
+      next_job_ = (next_job_ + 1) % slots_.size();
+      --waiting_jobs_;
+    }
+    Format(*slot);
+    {
+      const std::lock_guard lock(mutex_);
+      slot->done = true;
+    }
+    done_.notify_all();
+  }
+}
+
+void TPieceWorkers::Format(TSlot& slot) {
+  try {
+    TDumpWriter text(slot.text);
+    slot.job(text, slot.input);
+  } catch (...) {
+    slot.error = std::current_exception();
+  }
+}
+
+TTextPieces::~TTextPieces() {
+  if (workers_ != nullptr) workers_->WaitForAll();
+}
+
+std::vector<std::uint8_t>& TTextPieces::Input() {
+  if (held_) Start();
+  if (workers_ != nullptr) return workers_->NextInput(out_);
+  input_.clear();
+  return input_;
+}
+
+void TTextPieces::Add(TPieceJob job) {
+  if (held_) Start();
+  if (workers_ != nullptr) {
+    workers_->Add(out_, std::move(job));
+  } else {
+    held_ = std::move(job);
+  }
+}
+
+void TTextPieces::Start() {
+  workers_ = DumpWorkers();
+  if (workers_ == nullptr) {
+    WriteHeld();
+    return;
+  }
+  workers_->NextInput(out_).swap(input_);
+  workers_->Add(out_, std::move(held_));
+  held_ = nullptr;
+}
+
+void TTextPieces::WriteHeld() {
+  TPieceJob job = std::move(held_);
+  held_ = nullptr;
+  TDumpWriter text(out_);
+  job(text, input_);
+  input_.clear();
+}
+
+void TTextPieces::Finish() {
+  if (held_) WriteHeld();
+  if (workers_ == nullptr) return;
+  while (workers_->pending_ != 0) workers_->WriteOldest(out_);
+}
+
+namespace {
+
+// More threads than this gain nothing: the main thread writing the pieces
+// is then the limit.
+constexpr unsigned kMostWorkers = 16;
+
+struct TDumpWorkersSetting {
+  bool chosen = false;  // SetDumpWorkers was called
+  TPieceWorkers* workers = nullptr;
+  std::size_t piece_rows = 4096;
+};
+
+TDumpWorkersSetting& Setting() {
+  static TDumpWorkersSetting setting;
+  return setting;
+}
+
+}  // namespace
+
+TPieceWorkers* DumpWorkers() {
+  if (Setting().chosen) return Setting().workers;
+  static const std::unique_ptr<TPieceWorkers> workers = [] {
+    const unsigned processors = UsableProcessors();
+    return processors > 1 ? std::make_unique<TPieceWorkers>(std::min(processors, kMostWorkers))
+                          : std::unique_ptr<TPieceWorkers>();
+  }();
+  return workers.get();
+}
+
+void SetDumpWorkers(TPieceWorkers* workers) {
+  Setting().chosen = true;
+  Setting().workers = workers;
+}
+
+std::size_t PieceRows() { return Setting().piece_rows; }
+void SetPieceRows(std::size_t rows) { Setting().piece_rows = std::max<std::size_t>(rows, 1); }
+
+}  // namespace tessel

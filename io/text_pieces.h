@@ -1,0 +1,138 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// Large stretches of the dump (the tables of a body with millions of
+// points, the frames of a long path) are cut into pieces that worker
+// threads format into memory at the same time, while the main thread
+// writes the finished pieces to the dump in the order they were added. The
+// dump's bytes are the same as if one writer had written them all: each
+// piece is formatted by the same code, only into a TTextBlock.
+//
+// Only the main thread touches the streams: a piece's job may read memory
+// that nobody changes while it runs (the body's tables, the configuration,
+// bytes copied out of the input) and write its own block, nothing else.
+//
+// TPieceWorkers owns the threads and a ring of slots, each a piece's input
+// (bytes the main thread copies for it) and its text, reused piece after
+// piece so that both find their memory in place. TTextPieces is one
+// stretch being written: Add its pieces, then Finish.
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "io/file_buff.h"
+#include "io/text_writer.h"
+
+namespace tessel {
+
+// Formats one piece through text, from what its input holds.
+using TPieceJob = std::function<void(TDumpWriter& text, std::span<const std::uint8_t> input)>;
+
+class TPieceWorkers {
+ public:
+  // threads workers (at least one) and two blocks for each.
+  explicit TPieceWorkers(unsigned threads);
+  ~TPieceWorkers();
+  TPieceWorkers(const TPieceWorkers&) = delete;
+  TPieceWorkers& operator=(const TPieceWorkers&) = delete;
+
+  unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
+
+ private:
+  friend class TTextPieces;
+  struct TSlot {
+    std::vector<std::uint8_t> input;
+    TTextBlock text;
+    TPieceJob job;
+    bool done = false;
+    std::exception_ptr error;
+  };
+
+  // The main thread's side.
+  std::vector<std::uint8_t>& NextInput(TIOStream& out);
+  void Add(TIOStream& out, TPieceJob job);
+  void WriteOldest(TIOStream& out);
+  void WaitForAll();  // without writing: what is pending is dropped
+
+  // A worker's side.
+  void Work();
+  static void Format(TSlot& slot);
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // a piece waits, or the workers stop
+  std::condition_variable done_;  // a piece is formatted
+  std::vector<TSlot> slots_;      // the ring
+  std::size_t oldest_ = 0;        // the ring's first piece in the dump's order
+  std::size_t pending_ = 0;       // pieces added and not yet written
+  std::size_t next_job_ = 0;      // the next piece a worker takes
+  std::size_t waiting_jobs_ = 0;  // pieces added that no worker took yet
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The workers of this run, started at the first use; nullptr where the
+// machine has a single processor, and then the writers format in line.
+TPieceWorkers* DumpWorkers();
+// Makes DumpWorkers give workers instead (tests; nullptr: in line).
+void SetDumpWorkers(TPieceWorkers* workers);
+
+// How many rows of a table, or frames of a path, one piece holds. Smaller
+// stretches are written in line. Tests make it small to cut small
+// fixtures into many pieces.
+std::size_t PieceRows();
+void SetPieceRows(std::size_t rows);
+
+// One stretch of the dump written in pieces. The first piece is held
+// until a second one comes: a stretch of one piece is written in line, and
+// the workers start only for longer ones (nor at all where DumpWorkers
+// has none: then each piece is written in line). Destroyed before Finish
+// (an exception on its way), it waits for the pieces being formatted and
+// writes nothing more.
+class TTextPieces {
+ public:
+  explicit TTextPieces(TIOStream& out) : out_(out) {}
+  ~TTextPieces();
+  TTextPieces(const TTextPieces&) = delete;
+  TTextPieces& operator=(const TTextPieces&) = delete;
+
+  // The input of the piece Add queues next, empty: fill it, then Add. May
+  // first write finished pieces to make room.
+  std::vector<std::uint8_t>& Input();
+  // Queues job to format the next piece from its input (empty unless
+  // Input was filled); may first write finished pieces.
+  void Add(TPieceJob job);
+  // Writes every piece still pending, in order. An exception of a job
+  // passes on here, or where its piece is written.
+  void Finish();
+
+ private:
+  void Start();  // the second piece comes: the held one goes on
+  void WriteHeld();
+
+  TIOStream& out_;
+  TPieceWorkers* workers_ = nullptr;  // once started, if there are any
+  TPieceJob held_;                    // the first piece, held
+  std::vector<std::uint8_t> input_;   // its input, or of a piece in line
+};
+
+// Writes rows [0, count) of a table through format(text, begin, end),
+// which writes rows [begin, end), in pieces of PieceRows rows. format must
+// not touch a stream.
+template <typename TFormat>
+void WriteRows(TIOStream& out, std::size_t count, const TFormat& format) {
+  const std::size_t rows = PieceRows();
+  TTextPieces pieces(out);
+  for (std::size_t begin = 0; begin < count; begin += rows) {
+    const std::size_t end = std::min(count, begin + rows);
+    pieces.Add([&format, begin, end](TDumpWriter& text, std::span<const std::uint8_t>) { format(text, begin, end); });
+  }
+  pieces.Finish();
+}
+
+}  // namespace tessel
