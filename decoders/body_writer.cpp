@@ -1,6 +1,7 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "decoders/body_writer.h"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 #include <vector>
@@ -128,13 +129,16 @@ constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
 
 std::vector<TEntryPoint> GatherEntryPoints() {
   std::vector<TEntryPoint> table(BodyPoints.Points.size());
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const TIPoint& p = BodyPoints.Points[i];
-    const int value_count = KnownValueCount(p.PointTag);
-    const std::int32_t last =
-        value_count == 0 ? kAskThePoint : BodyPoints.Value(p, static_cast<std::uint32_t>(value_count - 1));
-    table[i] = {MergedIndex(static_cast<std::int32_t>(i)), {BodyPoints.Value(p, 3), BodyPoints.Value(p, 4)}, last};
-  }
+  const std::size_t rows = PieceRows();
+  RunOnWorkers((table.size() + rows - 1) / rows, [&table, rows](std::size_t piece) {
+    for (std::size_t i = piece * rows; i < std::min(table.size(), (piece + 1) * rows); ++i) {
+      const TIPoint& p = BodyPoints.Points[i];
+      const int value_count = KnownValueCount(p.PointTag);
+      const std::int32_t last =
+          value_count == 0 ? kAskThePoint : BodyPoints.Value(p, static_cast<std::uint32_t>(value_count - 1));
+      table[i] = {MergedIndex(static_cast<std::int32_t>(i)), {BodyPoints.Value(p, 3), BodyPoints.Value(p, 4)}, last};
+    }
+  });
   return table;
 }
 

@@ -1,7 +1,10 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "decoders/point_merge.h"
 
+#include <algorithm>
 #include <random>
+
+#include "io/text_pieces.h"
 
 namespace tessel {
 
@@ -83,12 +86,123 @@ std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int3
   return merged_so_far.FindOrAdd(i, merged_count);
 }
 
+namespace {
+
+// ---- the merge in shards, for bodies of many points -------------------------
+//
+// Points of the same position have the same hash: its top bits put each
+// position into one of kShards shards, and the shards are searched for
+// repeated positions on the workers at the same time. Each point then
+// knows the first point of its position, and one pass in order numbers the
+// merged points exactly as the merge point by point does.
+
+constexpr int kShardBits = 6;
+constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+
+std::size_t ShardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kShardBits)); }
+
+struct TPosition {
+  std::int32_t value[3];
+  bool operator==(const TPosition&) const = default;
+};
+
+TPosition PositionOf(std::size_t i) {
+  const TIPoint& p = BodyPoints.Points[i];
+  return {{BodyPoints.Value(p, 0), BodyPoints.Value(p, 1), BodyPoints.Value(p, 2)}};
+}
+
+// The hash of every point's position, a piece of points per task.
+std::vector<std::uint64_t> PositionHashes(std::size_t n) {
+  std::vector<std::uint64_t> hashes(n);
+  const std::size_t rows = PieceRows();
+  RunOnWorkers((n + rows - 1) / rows, [&hashes, n, rows](std::size_t piece) {
+    for (std::size_t i = piece * rows; i < std::min(n, (piece + 1) * rows); ++i) {
+      hashes[i] = PositionHash(PositionOf(i).value);
+    }
+  });
+  return hashes;
+}
+
+// The points of each shard, in order: shard k holds order[start[k]] to
+// order[start[k + 1] - 1].
+struct TShards {
+  std::vector<std::uint32_t> order;
+  std::size_t start[kShards + 1] = {};
+};
+
+TShards SortIntoShards(const std::vector<std::uint64_t>& hashes) {
+  TShards shards;
+  for (const std::uint64_t hash : hashes) ++shards.start[ShardOf(hash) + 1];
+  for (std::size_t k = 0; k < kShards; ++k) shards.start[k + 1] += shards.start[k];
+  std::size_t next[kShards];
+  std::copy(shards.start, shards.start + kShards, next);
+  shards.order.resize(hashes.size());
+  for (std::size_t i = 0; i < hashes.size(); ++i) shards.order[next[ShardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+  return shards;
+}
+
+// For each point of shard k, the first point of its position, into first.
+void FindFirstPoints(const TShards& shards, std::size_t k, const std::vector<std::uint64_t>& hashes,
+                     TIndex& first) {
+  struct TSlot {
+    std::int32_t first = -1;  // -1: empty
+    TPosition position{};
+  };
+  const std::size_t begin = shards.start[k];
+  const std::size_t end = shards.start[k + 1];
+  std::vector<TSlot> slots(SlotCount(end - begin));
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = begin; at < end; ++at) {
+    const std::uint32_t i = shards.order[at];
+    const TPosition position = PositionOf(i);
+    for (std::size_t slot = hashes[i] & mask;; slot = (slot + 1) & mask) {
+      TSlot& s = slots[slot];
+      if (s.first < 0) {
+        s = {static_cast<std::int32_t>(i), position};
+        first[i] = s.first;
+        break;
+      }
+      if (s.position == position) {
+        first[i] = s.first;
+        break;
+      }
+    }
+  }
+}
+
+void MergeInShards(std::size_t n) {
+  const std::vector<std::uint64_t> hashes = PositionHashes(n);
+  const TShards shards = SortIntoShards(hashes);
+  PointMap.assign(n, 0);
+  RunOnWorkers(kShards, [&](std::size_t k) { FindFirstPoints(shards, k, hashes, PointMap); });
+  // PointMap holds each point's first point; in order, each becomes the
+  // merged index of that first point, known by then.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto first = static_cast<std::size_t>(PointMap[i]);
+    if (first != i) {
+      PointMap[i] = PointMap[first];
+      continue;
+    }
+    PointMap[i] = static_cast<std::int32_t>(MergedPoints.Points.size());
+    MergedPoints.Points.push_back(static_cast<std::int32_t>(i));
+  }
+}
+
+}  // namespace
+
 void MergePoints() {
   const std::size_t n = BodyPoints.Points.size();
-  PointMap.assign(n, 0);
   MergedPoints.Points.clear();
-  if (n == 0) return;
+  if (n == 0) {
+    PointMap.clear();
+    return;
+  }
   MergedPoints.Points.reserve(n);
+  if (n > PieceRows() && DumpWorkers() != nullptr) {
+    MergeInShards(n);
+    return;
+  }
+  PointMap.assign(n, 0);
   TPositionMap merged_so_far(BodyPoints, n);
   for (std::size_t i = 0; i < n; ++i) {
     const auto merged_count = static_cast<std::int32_t>(MergedPoints.Points.size());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "io/process.h"
 #include "io/stream_readers.h"
@@ -88,12 +89,48 @@ void TPieceWorkers::WaitForAll() {
   pending_ = 0;
 }
 
+void TPieceWorkers::RunAll(std::size_t count, const std::function<void(std::size_t)>& job) {
+  std::unique_lock lock(mutex_);
+  task_job_ = &job;
+  next_task_ = 0;
+  task_count_ = count;
+  tasks_done_ = 0;
+  task_error_ = nullptr;
+  work_.notify_all();
+  RunTasks(lock);
+  done_.wait(lock, [this] { return tasks_done_ == task_count_; });
+  task_job_ = nullptr;
+  task_count_ = 0;
+  if (task_error_) std::rethrow_exception(std::exchange(task_error_, nullptr));
+}
+
+void TPieceWorkers::RunTasks(std::unique_lock<std::mutex>& lock) {
+  while (next_task_ < task_count_) {
+    const std::size_t task = next_task_++;
+    const std::function<void(std::size_t)>& job = *task_job_;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      job(task);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (error && !task_error_) task_error_ = error;
+    if (++tasks_done_ == task_count_) done_.notify_all();
+  }
+}
+
 void TPieceWorkers::Work() {
   for (;;) {
     TSlot* slot = nullptr;
     {
       std::unique_lock lock(mutex_);
-      work_.wait(lock, [this] { return waiting_jobs_ != 0 || stopping_; });
+      work_.wait(lock, [this] { return waiting_jobs_ != 0 || next_task_ < task_count_ || stopping_; });
+      if (next_task_ < task_count_) {
+        RunTasks(lock);
+        continue;
+      }
       if (waiting_jobs_ == 0) return;  // stopping, and nothing left to do
       slot = &slots_[next_job_];
       next_job_ = (next_job_ + 1) % slots_.size();
@@ -160,6 +197,15 @@ void TTextPieces::Finish() {
   if (held_) WriteHeld();
   if (workers_ == nullptr) return;
   while (workers_->pending_ != 0) workers_->WriteOldest(out_);
+}
+
+void RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& job) {
+  TPieceWorkers* workers = count > 1 ? DumpWorkers() : nullptr;
+  if (workers != nullptr) {
+    workers->RunAll(count, job);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) job(i);
 }
 
 namespace {

@@ -44,6 +44,11 @@ class TPieceWorkers {
 
   unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
 
+  // Runs job(0) to job(count - 1) on the workers and the calling thread,
+  // and returns when all have; the first exception of a job then passes
+  // on. Not while a stretch of pieces is pending.
+  void RunAll(std::size_t count, const std::function<void(std::size_t)>& job);
+
  private:
   friend class TTextPieces;
   struct TSlot {
@@ -63,6 +68,8 @@ class TPieceWorkers {
   // A worker's side.
   void Work();
   static void Format(TSlot& slot);
+  // Runs tasks of RunAll while there are any; the lock is held between.
+  void RunTasks(std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable work_;  // a piece waits, or the workers stop
@@ -73,8 +80,17 @@ class TPieceWorkers {
   std::size_t next_job_ = 0;      // the next piece a worker takes
   std::size_t waiting_jobs_ = 0;  // pieces added that no worker took yet
   bool stopping_ = false;
+  // The tasks of RunAll: job(next_task_) is the next one to start.
+  const std::function<void(std::size_t)>* task_job_ = nullptr;
+  std::size_t next_task_ = 0;
+  std::size_t task_count_ = 0;
+  std::size_t tasks_done_ = 0;
+  std::exception_ptr task_error_;
   std::vector<std::thread> threads_;
 };
+
+// RunAll on the DumpWorkers, or job by job in line where there are none.
+void RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& job);
 
 // The workers of this run, started at the first use; nullptr where the
 // machine has a single processor, and then the writers format in line.

@@ -14,6 +14,7 @@
 
 #include "decoders/body_model.h"
 #include "decoders/point_merge.h"
+#include "io/text_pieces.h"
 
 namespace tessel {
 namespace {
@@ -85,16 +86,26 @@ class PointMergeTest : public ::testing::TestWithParam<TCase> {
   void TearDown() override { ResetBodyModel(); }
 };
 
+// Point by point, and in shards on workers (a body of more points than a
+// piece holds).
 TEST_P(PointMergeTest, EqualsThePlainScan) {
+  TPieceWorkers workers(3);
   for (unsigned seed = 1; seed <= 3; ++seed) {
     FillBody(GetParam(), seed);
     TIndex merged;
     TIndex map;
     MergeByScan(merged, map);
-    MergePoints();
-    EXPECT_EQ(MergedPoints.Points, merged) << "seed " << seed;
-    EXPECT_EQ(PointMap, map) << "seed " << seed;
+    for (const bool in_shards : {false, true}) {
+      SetDumpWorkers(in_shards ? &workers : nullptr);
+      SetPieceRows(in_shards ? 7 : 4096);
+      MergePoints();
+      const char* how = in_shards ? ", in shards" : ", point by point";
+      EXPECT_EQ(MergedPoints.Points, merged) << "seed " << seed << how;
+      EXPECT_EQ(PointMap, map) << "seed " << seed << how;
+    }
   }
+  SetDumpWorkers(nullptr);
+  SetPieceRows(4096);
 }
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
