@@ -32,98 +32,129 @@ void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
 
 // A path holds tens of thousands of frames: they are copied out of the
 // input in batches, each a piece of the dump (io/text_pieces.h) that a
-// worker writes while the next batch is read. A batch holds, for each
-// frame, its head and the bytes of its values as read.
-struct TFrameHead {
-  std::int32_t tag;
-  std::int32_t format;  // its position in FormatTable
-  std::uint32_t size;   // the bytes of its values: fewer where the input ended
-};
+// worker writes while the next batch is read. A batch holds its frames as
+// the input has them, tag and values; only its last frame may be cut short
+// by the end of the input. The frames the input's window holds whole are
+// found by their tags alone and copied at once.
 
-// A batch ends after this many bytes of values, or this many frames (or
-// PieceRows, where that is fewer): a path's batches must be enough to keep
-// every worker busy, for its frames are all written before the path goes
-// on.
+// A batch ends after this many bytes, or this many frames (or PieceRows,
+// where that is fewer): a path's batches must be enough to keep every
+// worker busy, for its frames are all written before the path goes on.
 constexpr std::size_t kBatchBytes = 64 * 1024;
-constexpr std::size_t kBatchFrames = 1024;
+constexpr std::int64_t kBatchFrames = 1024;
 // A record of more values is written straight from the input (so a
 // batched record is read with one Read).
-constexpr std::int64_t kMostBatchedValues = 0xFFFF / 4;
+constexpr std::int64_t kMostBatchedValues = 0xFFFF / 4 - 1;
 
-void AppendHead(std::vector<std::uint8_t>& batch, const TFrameHead& frame) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&frame);
-  batch.insert(batch.end(), bytes, bytes + sizeof frame);
-}
+bool Batched(const TRecordFormat& format) { return format.index >= 0 && format.values <= kMostBatchedValues; }
 
-// Appends a frame to batch: its head, then as many bytes of its values as
-// the input still holds; straight from the input's window when it holds
-// them all.
-void CopyFrame(TIOStream& in, std::vector<std::uint8_t>& batch, std::int32_t tag, const TRecordFormat& format) {
-  const auto wanted = static_cast<std::int32_t>(4 * format.values);
-  if (const std::uint8_t* values = in.ReadWindow(wanted)) {
-    AppendHead(batch, {tag, format.index, static_cast<std::uint32_t>(wanted)});
-    batch.insert(batch.end(), values, values + wanted);
-    in.Skip(wanted);
-    return;
-  }
-  const std::size_t head = batch.size();
-  batch.resize(head + sizeof(TFrameHead) + static_cast<std::size_t>(wanted));
-  std::uint8_t* values = batch.data() + head + sizeof(TFrameHead);
-  std::uint16_t copied = 0;
-  in.Read(values, static_cast<std::uint16_t>(wanted), copied);
-  if (copied < wanted) in.MarkPastEnd();
-  const TFrameHead frame{tag, format.index, copied};
-  std::memcpy(batch.data() + head, &frame, sizeof frame);
-  batch.resize(head + sizeof(TFrameHead) + copied);
-}
+// The bytes of a frame whose tag has format: the tag and its values.
+std::int64_t FrameBytes(const TRecordFormat& format) { return 4 + 4 * format.values; }
 
-// Writes the frames of a batch, numbered from first.
-void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int64_t first) {
+// Writes the frames of a batch, numbered from first; the last one has
+// last_values bytes of values, or all of them when that is negative.
+void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int64_t first, std::int64_t frames,
+                std::int64_t last_values) {
+  TFormatLookup formats;
   TDecimalCounter number(static_cast<std::uint64_t>(first));
-  for (std::size_t at = 0; at < batch.size(); number.Next()) {
-    TFrameHead frame{};
-    std::memcpy(&frame, batch.data() + at, sizeof frame);
-    at += sizeof frame;
-    const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(frame.format)];
-    if (format.Warn) WriteFormatWarning(text, frame.tag);
-    WriteRecordBytes(text, frame.tag, format, batch.data() + at, frame.size);
+  const std::uint8_t* p = batch.data();
+  for (std::int64_t k = 0; k < frames; ++k, number.Next()) {
+    const std::int32_t tag = BigEndianLong(p);
+    p += 4;
+    const TRecordFormat& record = formats.Find(tag);
+    const auto size = static_cast<std::size_t>(k + 1 == frames && last_values >= 0 ? last_values : 4 * record.values);
+    const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
+    if (format.Warn) WriteFormatWarning(text, tag);
+    WriteRecordBytes(text, tag, format, p, size);
     WriteFrameEnd(text, number);
-    at += frame.size;
+    p += size;
   }
 }
 
 // The frames of a STAT block in batches.
 class TFrameBatches {
  public:
-  explicit TFrameBatches(TIOStream& out) : pieces_(out) {}
+  explicit TFrameBatches(TIOStream& out) : pieces_(out), most_frames_(std::min<std::int64_t>(
+                                                          static_cast<std::int64_t>(PieceRows()), kBatchFrames)) {}
 
-  void Add(TIOStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
-    if (batch_ == nullptr) {
-      batch_ = &pieces_.Input();
-      first_ = frame;
-      frames_ = 0;
+  // Copies the frames from number frame on, up to number last, that the
+  // input's window holds whole and that have batched formats; returns how
+  // many.
+  std::int64_t CopyWholeFrames(TIOStream& in, TFormatLookup& formats, std::int64_t frame, std::int64_t last) {
+    Begin(frame);
+    const std::uint8_t* begin = in.ReadWindow(0);
+    const std::uint8_t* end = begin + in.WindowLeft();
+    const std::uint8_t* p = begin;
+    const std::int64_t most = std::min(last - frame + 1, most_frames_ - frames_);
+    const std::size_t room = kBatchBytes - std::min(kBatchBytes, batch_->size());
+    std::int64_t copied = 0;
+    while (copied < most && end - p >= 4 && static_cast<std::size_t>(p - begin) < room) {
+      const TRecordFormat& format = formats.Find(BigEndianLong(p));
+      if (!Batched(format) || end - p < FrameBytes(format)) break;
+      p += FrameBytes(format);
+      ++copied;
     }
-    CopyFrame(in, *batch_, tag, format);
-    if (++frames_ >= std::min(PieceRows(), kBatchFrames) || batch_->size() >= kBatchBytes) Hand();
+    batch_->insert(batch_->end(), begin, p);
+    in.Skip(static_cast<std::int32_t>(p - begin));
+    frames_ += copied;
+    if (frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
+    return copied;
   }
-  // Hands the batch to the pieces and writes all of them.
+
+  // Copies one frame whose tag was read: as many bytes of its values as
+  // the input still holds.
+  void CopyFrame(TIOStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
+    Begin(frame);
+    const auto wanted = static_cast<std::uint16_t>(4 * format.values);
+    const std::size_t at = batch_->size();
+    batch_->resize(at + 4 + wanted);
+    const auto bits = static_cast<std::uint32_t>(tag);
+    const std::uint8_t tag_bytes[4] = {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
+                                       static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
+    std::memcpy(batch_->data() + at, tag_bytes, 4);
+    std::uint16_t copied = 0;
+    in.Read(batch_->data() + at + 4, wanted, copied);
+    ++frames_;
+    if (copied < wanted) {  // the input ended: this is the last frame
+      in.MarkPastEnd();
+      batch_->resize(at + 4 + copied);
+      last_values_ = copied;
+      Hand();
+      return;
+    }
+    if (frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
+  }
+
+  // Hands the batch on and writes all of them.
   void Finish() {
     Hand();
     pieces_.Finish();
   }
 
  private:
+  void Begin(std::int64_t frame) {
+    if (batch_ != nullptr) return;
+    batch_ = &pieces_.Input();
+    first_ = frame;
+    frames_ = 0;
+    last_values_ = -1;
+  }
   void Hand() {
     if (batch_ == nullptr) return;
     batch_ = nullptr;
-    const std::int64_t first = first_;
-    pieces_.Add([first](TDumpWriter& text, std::span<const std::uint8_t> batch) { WriteBatch(text, batch, first); });
+    if (frames_ == 0) return;
+    pieces_.Add([first = first_, frames = frames_, last = last_values_](TDumpWriter& text,
+                                                                        std::span<const std::uint8_t> batch) {
+      WriteBatch(text, batch, first, frames, last);
+    });
   }
 
   TTextPieces pieces_;
+  const std::int64_t most_frames_;
   std::vector<std::uint8_t>* batch_ = nullptr;  // the batch being filled
   std::int64_t first_ = 0;                      // the number of its first frame
-  std::size_t frames_ = 0;
+  std::int64_t frames_ = 0;
+  std::int64_t last_values_ = -1;  // bytes of values of a last frame cut short
 };
 
 // Writes the frames, each ended by "} // " and its number, up to the first
@@ -132,6 +163,9 @@ void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
   TFrameBatches batches(out);
   TFormatLookup formats;
   for (std::int64_t i = 1; i <= frame_count; ++i) {
+    i += batches.CopyWholeFrames(in, formats, i, frame_count);
+    if (i > frame_count) break;
+    // A frame across the window's edge, cut short, long, or of no format.
     const std::int32_t tag = ReadLong(in);
     if (in.PastEnd()) {  // no frame left to read
       batches.Finish();
@@ -139,8 +173,8 @@ void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
       return;
     }
     const TRecordFormat& format = formats.Find(tag);
-    if (format.index >= 0 && format.values <= kMostBatchedValues) {
-      batches.Add(in, tag, format, i);
+    if (Batched(format)) {
+      batches.CopyFrame(in, tag, format, i);
       continue;
     }
     batches.Finish();

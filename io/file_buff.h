@@ -79,6 +79,9 @@ class TBufferedFile : public TBaseBuffer {
     return buffer_pos_ + count <= buffer_count_ ? buffer_.get() + buffer_pos_ : nullptr;
   }
   void Skip(std::int32_t count) { buffer_pos_ += count; }
+  // The number of valid bytes after the position: ReadWindow gives up to
+  // that many.
+  std::int32_t WindowLeft() const { return buffer_count_ - buffer_pos_; }
   // Room for up to count bytes at the position when the position is at the
   // end of the valid bytes and the window's capacity holds count more
   // (Write's fast path when appending), else nullptr; Wrote(used) then

@@ -43,6 +43,13 @@ void TPieceWorkers::Add(TIOStream& out, TPieceJob job) {
     slot.text.Clear();
     ++pending_;
     ++waiting_jobs_;
+    // Waking a thread costs the main thread about as much as reading a
+    // piece: a worker is woken only when there are more waiting pieces
+    // than workers awake (or being woken) to take them up. A worker that
+    // finishes a piece takes the next one without being woken.
+    const std::size_t awake = threads_.size() - sleeping_ + wakes_;
+    if (waiting_jobs_ <= awake || sleeping_ <= wakes_) return;
+    ++wakes_;
   }
   work_.notify_one();
 }
@@ -126,7 +133,12 @@ void TPieceWorkers::Work() {
     TSlot* slot = nullptr;
     {
       std::unique_lock lock(mutex_);
-      work_.wait(lock, [this] { return waiting_jobs_ != 0 || next_task_ < task_count_ || stopping_; });
+      while (waiting_jobs_ == 0 && next_task_ >= task_count_ && !stopping_) {
+        ++sleeping_;
+        work_.wait(lock);
+        --sleeping_;
+        if (wakes_ != 0) --wakes_;
+      }
       if (next_task_ < task_count_) {
         RunTasks(lock);
         continue;

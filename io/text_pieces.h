@@ -79,6 +79,8 @@ class TPieceWorkers {
   std::size_t pending_ = 0;       // pieces added and not yet written
   std::size_t next_job_ = 0;      // the next piece a worker takes
   std::size_t waiting_jobs_ = 0;  // pieces added that no worker took yet
+  std::size_t sleeping_ = 0;      // workers waiting for work
+  std::size_t wakes_ = 0;         // of them, those woken and not yet running
   bool stopping_ = false;
   // The tasks of RunAll: job(next_task_) is the next one to start.
   const std::function<void(std::size_t)>* task_job_ = nullptr;

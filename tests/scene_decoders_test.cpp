@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/config_values.h"
 #include "config/ts_config.h"
@@ -18,6 +19,8 @@
 #include "io/cp1251.h"
 #include "io/memory_files.h"
 #include "io/stream_readers.h"
+#include "io/text_pieces.h"
+#include "tools/random_sequence.h"
 
 namespace tessel {
 namespace {
@@ -60,6 +63,71 @@ class SceneDecodersTest : public ::testing::Test {
   std::unique_ptr<TIOStream> in_;
   std::unique_ptr<TIOStream> out_;
 };
+
+// ---- frame runs -------------------------------------------------------------
+
+// The frames of a STAT block are copied out of the input in batches and
+// written by workers; whatever the batches and the input's 64-byte window,
+// the dump must be what writing the records one by one gives. Frames of
+// short, long, warned and too-long-to-batch formats, runs cut short at
+// every kind of place, and a tag without a format.
+TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
+  LoadConfigText(
+      "[System]\nConvert=On\nWarning=On\n[Dump]\n$0102=2I\n$10000=1I\n$0104=-3I\n$0105=10I20I\n"
+      "$0106=17000I\n");
+  const std::uint32_t tags[] = {0x0102, 0x0102, 0x0102, 0x10000, 0x0104, 0x0105, 0x0106};
+  const int values[] = {2, 2, 2, 1, 3, 30, 17000};
+  TRandomSequence random(11);
+  std::string frames;
+  std::vector<std::size_t> frame_starts;
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t kind = random.Next() % (i % 500 == 7 ? 7 : 6);
+    frame_starts.push_back(frames.size());
+    frames += Long(tags[kind]);
+    for (int v = 0; v < values[kind]; ++v) frames += Long(static_cast<std::uint32_t>(random.Next()));
+  }
+  const std::string no_format = Long(0x0999) + Long(1);
+  // The records one by one, as the reference.
+  const auto record_by_record = [&](const std::string& bytes, std::int32_t count) {
+    files_.Put("ref", bytes);
+    TIOStream in("ref", 64);
+    in.Open(false);
+    TIOStream out("refout", 64);
+    out.Rewrite();
+    for (std::int32_t i = 1; i <= count; ++i) {
+      const std::int32_t tag = ReadLong(in);
+      if (in.PastEnd()) {
+        InputEnded(in, out);
+        break;
+      }
+      if (!DumpTagParams(in, out, tag)) break;
+      WriteText(out, "} // " + std::to_string(i) + "\r\n");
+    }
+    out.Flush();
+    return *files_.Get("refout");
+  };
+  TPieceWorkers workers(3);
+  const std::size_t cuts[] = {frames.size(), frame_starts[2000], frame_starts[2000] + 2, frame_starts[2000] + 9,
+                              frame_starts[1234] + 4};
+  for (const std::size_t cut : cuts) {
+    for (const std::string& tail : {std::string(), no_format}) {
+      const std::string run = frames.substr(0, cut) + (cut == frames.size() ? tail : "");
+      const std::int32_t count = 2999 + (tail.empty() ? 0 : 2);
+      const std::string expected = record_by_record(run, count);
+      for (const std::size_t rows : {std::size_t{1} << 30, std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
+        SetDumpWorkers(rows == std::size_t{1} << 30 ? nullptr : &workers);
+        SetPieceRows(rows);
+        out_.reset();
+        TIOStream& in = In(Long(static_cast<std::uint32_t>(count)) + "STAT" + run);
+        in.Seek(8);
+        DumpSTAT(in, Out());
+        EXPECT_EQ(Dump().substr(0, expected.size()), expected) << "cut at " << cut << ", pieces of " << rows;
+      }
+    }
+  }
+  SetDumpWorkers(nullptr);
+  SetPieceRows(4096);
+}
 
 TEST_F(SceneDecodersTest, RecordWithoutFormatReadsNothing) {
   TIOStream& in = In(Long(5));
