@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -127,11 +128,14 @@ struct TEntryPoint {
 // LastValue asks the point itself, and writes the unknown-tag line.
 constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
 
-std::vector<TEntryPoint> GatherEntryPoints() {
-  std::vector<TEntryPoint> table(BodyPoints.Points.size());
+// The records are made without zeros, so each page of them is first
+// touched by the worker that fills it.
+std::unique_ptr<TEntryPoint[]> GatherEntryPoints() {
+  const std::size_t n = BodyPoints.Points.size();
+  auto table = std::make_unique_for_overwrite<TEntryPoint[]>(n);
   const std::size_t rows = PieceRows();
-  RunOnWorkers((table.size() + rows - 1) / rows, [&table, rows](std::size_t piece) {
-    for (std::size_t i = piece * rows; i < std::min(table.size(), (piece + 1) * rows); ++i) {
+  RunOnWorkers((n + rows - 1) / rows, [&table, n, rows](std::size_t piece) {
+    for (std::size_t i = piece * rows; i < std::min(n, (piece + 1) * rows); ++i) {
       const TIPoint& p = BodyPoints.Points[i];
       const int value_count = KnownValueCount(p.PointTag);
       const std::int32_t last =
@@ -144,7 +148,7 @@ std::vector<TEntryPoint> GatherEntryPoints() {
 
 // The record of the point an entry's index names; an index that names no
 // point has the corner pair 0, 0 and L -1.
-TEntryPoint EntryPoint(const std::vector<TEntryPoint>& table, std::int32_t index) {
+TEntryPoint EntryPoint(std::span<const TEntryPoint> table, std::int32_t index) {
   if (index >= 0 && static_cast<std::size_t>(index) < table.size()) return table[static_cast<std::size_t>(index)];
   return {MergedIndex(index), {0, 0}, -1};
 }
@@ -162,7 +166,7 @@ constexpr std::size_t kConvertedRowRoom =
     6 * TTextRoom::kIntRoom + kUnknownTagRoom + 5 + 6 * TTextRoom::kFixedRoom + 3 + kCommentRoom;
 
 void WriteConvertedEntry(TTextRoom& room, const TPart& parts, const TPartEntry& e,
-                         const std::vector<TEntryPoint>& table) {
+                         std::span<const TEntryPoint> table) {
   const TEntryPoint corners[3] = {EntryPoint(table, e.Point1), EntryPoint(table, e.Point2),
                                   EntryPoint(table, e.Point3)};
   WriteField(room, e.Material);
@@ -187,7 +191,7 @@ void WriteConvertedEntry(TTextRoom& room, const TPart& parts, const TPartEntry& 
 constexpr std::size_t kReadAhead = 16;
 
 void PrefetchEntryPoints(const std::vector<TPartEntry>& entries, std::size_t i,
-                         const std::vector<TEntryPoint>& table) {
+                         std::span<const TEntryPoint> table) {
   if (i + kReadAhead >= entries.size()) return;
   const TPartEntry& e = entries[i + kReadAhead];
   for (const std::int32_t index : {e.Point1, e.Point2, e.Point3}) {
@@ -221,7 +225,7 @@ std::size_t KnownRows(const TPointTable& table) {
 
 // Entries [begin, end) of the part table; a material line (plain form)
 // wherever the material differs from the entry before.
-void WritePartEntries(TDumpWriter& text, const TPart& parts, const std::vector<TEntryPoint>& table,
+void WritePartEntries(TDumpWriter& text, const TPart& parts, std::span<const TEntryPoint> table,
                       std::size_t begin, std::size_t end) {
   std::int32_t material = begin == 0 ? -1 : parts.Entries[begin - 1].Material;
   TDecimalCounter row(begin);
@@ -309,7 +313,8 @@ void WriteParts(const TPart& parts, TIOStream& out) {
     TDumpWriter text(out);
     WriteCountLine(text, "//parts = ", parts.Entries.size(), "\r\n");
   }
-  const std::vector<TEntryPoint> table = Config.Convert ? GatherEntryPoints() : std::vector<TEntryPoint>{};
+  const std::unique_ptr<TEntryPoint[]> records = Config.Convert ? GatherEntryPoints() : nullptr;
+  const std::span<const TEntryPoint> table(records.get(), records ? BodyPoints.Points.size() : 0);
   WriteRows(out, parts.Entries.size(), [&parts, &table](TDumpWriter& text, std::size_t begin, std::size_t end) {
     WritePartEntries(text, parts, table, begin, end);
   });

@@ -2,6 +2,7 @@
 #include "decoders/point_merge.h"
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "io/text_pieces.h"
@@ -111,14 +112,23 @@ TPosition PositionOf(std::size_t i) {
   return {{BodyPoints.Value(p, 0), BodyPoints.Value(p, 1), BodyPoints.Value(p, 2)}};
 }
 
-// The hash of every point's position, a piece of points per task.
-std::vector<std::uint64_t> PositionHashes(std::size_t n) {
-  std::vector<std::uint64_t> hashes(n);
+// Runs job(begin, end) on the points [0, n) a piece at a time, on the
+// workers.
+template <typename TJob>
+void ForEachPiece(std::size_t n, const TJob& job) {
   const std::size_t rows = PieceRows();
-  RunOnWorkers((n + rows - 1) / rows, [&hashes, n, rows](std::size_t piece) {
-    for (std::size_t i = piece * rows; i < std::min(n, (piece + 1) * rows); ++i) {
-      hashes[i] = PositionHash(PositionOf(i).value);
-    }
+  RunOnWorkers((n + rows - 1) / rows, [&job, n, rows](std::size_t piece) {
+    job(piece * rows, std::min(n, (piece + 1) * rows));
+  });
+}
+
+// The hash of every point's position. The tables of this merge are made
+// without zeros, for the workers fill them anyway: so each page is first
+// touched by the worker that fills it.
+std::unique_ptr<std::uint64_t[]> PositionHashes(std::size_t n) {
+  auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  ForEachPiece(n, [&hashes](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(i).value);
   });
   return hashes;
 }
@@ -126,24 +136,23 @@ std::vector<std::uint64_t> PositionHashes(std::size_t n) {
 // The points of each shard, in order: shard k holds order[start[k]] to
 // order[start[k + 1] - 1].
 struct TShards {
-  std::vector<std::uint32_t> order;
+  std::unique_ptr<std::uint32_t[]> order;
   std::size_t start[kShards + 1] = {};
 };
 
-TShards SortIntoShards(const std::vector<std::uint64_t>& hashes) {
+TShards SortIntoShards(const std::uint64_t* hashes, std::size_t n) {
   TShards shards;
-  for (const std::uint64_t hash : hashes) ++shards.start[ShardOf(hash) + 1];
+  for (std::size_t i = 0; i < n; ++i) ++shards.start[ShardOf(hashes[i]) + 1];
   for (std::size_t k = 0; k < kShards; ++k) shards.start[k + 1] += shards.start[k];
   std::size_t next[kShards];
   std::copy(shards.start, shards.start + kShards, next);
-  shards.order.resize(hashes.size());
-  for (std::size_t i = 0; i < hashes.size(); ++i) shards.order[next[ShardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+  shards.order = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  for (std::size_t i = 0; i < n; ++i) shards.order[next[ShardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
   return shards;
 }
 
 // For each point of shard k, the first point of its position, into first.
-void FindFirstPoints(const TShards& shards, std::size_t k, const std::vector<std::uint64_t>& hashes,
-                     TIndex& first) {
+void FindFirstPoints(const TShards& shards, std::size_t k, const std::uint64_t* hashes, std::int32_t* first) {
   struct TSlot {
     std::int32_t first = -1;  // -1: empty
     TPosition position{};
@@ -170,22 +179,41 @@ void FindFirstPoints(const TShards& shards, std::size_t k, const std::vector<std
   }
 }
 
-void MergeInShards(std::size_t n) {
-  const std::vector<std::uint64_t> hashes = PositionHashes(n);
-  const TShards shards = SortIntoShards(hashes);
-  PointMap.assign(n, 0);
-  RunOnWorkers(kShards, [&](std::size_t k) { FindFirstPoints(shards, k, hashes, PointMap); });
-  // PointMap holds each point's first point; in order, each becomes the
-  // merged index of that first point, known by then.
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto first = static_cast<std::size_t>(PointMap[i]);
-    if (first != i) {
-      PointMap[i] = PointMap[first];
-      continue;
+// Numbers the points that come first at their positions in order, piece
+// by piece: each piece counts its own, and then numbers them from the
+// count of the pieces before it. Each point then takes the number of its
+// first point.
+void NumberMergedPoints(std::size_t n, const std::int32_t* first) {
+  const std::size_t rows = PieceRows();
+  std::vector<std::size_t> before((n + rows - 1) / rows + 1, 0);
+  ForEachPiece(n, [&](std::size_t begin, std::size_t end) {
+    std::size_t count = 0;
+    for (std::size_t i = begin; i < end; ++i) count += static_cast<std::size_t>(first[i]) == i ? 1 : 0;
+    before[begin / rows + 1] = count;
+  });
+  for (std::size_t p = 1; p < before.size(); ++p) before[p] += before[p - 1];
+  MergedPoints.Points.resize(before.back());
+  auto number = std::make_unique_for_overwrite<std::int32_t[]>(n);  // of the first points only
+  ForEachPiece(n, [&](std::size_t begin, std::size_t end) {
+    std::size_t next = before[begin / rows];
+    for (std::size_t i = begin; i < end; ++i) {
+      if (static_cast<std::size_t>(first[i]) != i) continue;
+      number[i] = static_cast<std::int32_t>(next);
+      MergedPoints.Points[next++] = static_cast<std::int32_t>(i);
     }
-    PointMap[i] = static_cast<std::int32_t>(MergedPoints.Points.size());
-    MergedPoints.Points.push_back(static_cast<std::int32_t>(i));
-  }
+  });
+  PointMap.resize(n);
+  ForEachPiece(n, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) PointMap[i] = number[static_cast<std::size_t>(first[i])];
+  });
+}
+
+void MergeInShards(std::size_t n) {
+  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(n);
+  const TShards shards = SortIntoShards(hashes.get(), n);
+  const auto first = std::make_unique_for_overwrite<std::int32_t[]>(n);
+  RunOnWorkers(kShards, [&](std::size_t k) { FindFirstPoints(shards, k, hashes.get(), first.get()); });
+  NumberMergedPoints(n, first.get());
 }
 
 }  // namespace
@@ -197,11 +225,11 @@ void MergePoints() {
     PointMap.clear();
     return;
   }
-  MergedPoints.Points.reserve(n);
   if (n > PieceRows() && DumpWorkers() != nullptr) {
     MergeInShards(n);
     return;
   }
+  MergedPoints.Points.reserve(n);
   PointMap.assign(n, 0);
   TPositionMap merged_so_far(BodyPoints, n);
   for (std::size_t i = 0; i < n; ++i) {
