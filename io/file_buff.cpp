@@ -194,6 +194,41 @@ void TBufferedFile::WriteAcrossWindows(const std::uint8_t* in, std::uint16_t cou
   done = static_cast<std::uint16_t>(stored);
 }
 
+void TBufferedFile::WriteLong(const std::uint8_t* buf, std::size_t count) {
+  const auto size = static_cast<std::size_t>(buffer_size_);
+  if (static_cast<std::size_t>(buffer_pos_) + count <= size) {
+    std::uint16_t done = 0;
+    Write(buf, static_cast<std::uint16_t>(count), done);
+    return;
+  }
+  // The window is filled to its capacity, as a Write across it does.
+  dirty_ = true;
+  const std::size_t first = size - static_cast<std::size_t>(buffer_pos_);
+  std::memcpy(buffer_.get() + buffer_pos_, buf, first);
+  buffer_pos_ = buffer_count_ = buffer_size_;
+  buf += first;
+  count -= first;
+  // Each window the bytes cover whole is written as the window would be
+  // once filled with them.
+  while (count > size) {
+    FlushBuffer();
+    buffer_offset_ += buffer_size_;
+    FileApi().SeekTo(handle_, buffer_offset_);
+    FileApi().WriteBytes(handle_, buf, buffer_size_);
+    buf += size;
+    count -= size;
+  }
+  // The last one is loaded and filled as a Write fills it.
+  if (count == 0) return;
+  FlushBuffer();
+  buffer_offset_ += buffer_size_;
+  FillBuffer();
+  dirty_ = true;
+  std::memcpy(buffer_.get(), buf, count);
+  buffer_pos_ = static_cast<std::int32_t>(count);
+  if (buffer_pos_ > buffer_count_) buffer_count_ = buffer_pos_;
+}
+
 void TBufferedFile::ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) {
   Seek(pos);
   Read(buf, count, done);

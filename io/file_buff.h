@@ -65,6 +65,12 @@ class TBufferedFile : public TBaseBuffer {
   void Seek(std::int64_t pos) override;
   void Read(void* buf, std::uint16_t count, std::uint16_t& done) override;
   void Write(const void* buf, std::uint16_t count, std::uint16_t& done) override;
+  // Writes count bytes, any number, as a run of Writes would: the file
+  // and the window end up the same. The windows that the bytes cover
+  // whole go from buf to the file directly, without passing through the
+  // window, and without first being loaded from the file, for they are
+  // overwritten whole. For texts many windows long.
+  void WriteLong(const std::uint8_t* buf, std::size_t count);
   void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
   void Flush() override;
 

@@ -32,13 +32,7 @@ std::int32_t ReadLongThroughRead(TIOStream& in) {
 }
 
 void WriteTextThroughWrite(TIOStream& out, std::string_view text) {
-  constexpr std::size_t kMaxTransfer = 65535;
-  while (!text.empty()) {
-    const std::size_t piece = text.size() < kMaxTransfer ? text.size() : kMaxTransfer;
-    std::uint16_t done = 0;
-    out.Write(text.data(), static_cast<std::uint16_t>(piece), done);
-    text.remove_prefix(piece);
-  }
+  out.WriteLong(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 }  // namespace stream_detail

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "io/memory_files.h"
@@ -122,6 +123,46 @@ TEST_F(BufferedFileTest, SeekInsideWindowKeepsChangesSeekAtEndWritesThem) {
   f.Seek(5);  // exactly the end of the valid bytes: write back and reload
   EXPECT_FALSE(f.Dirty());
   EXPECT_EQ(*files_.Get("out"), "hello");
+}
+
+// WriteLong leaves the file and the window as the same bytes written by
+// Writes of at most 65535 bytes would: from the window's start, middle and
+// end, over a new file and over one that already holds more bytes, for
+// lengths around whole windows.
+TEST_F(BufferedFileTest, LongWriteEqualsARunOfWrites) {
+  constexpr int kWindow = 16;
+  const std::string old = std::string(200, '#');
+  for (const bool over_old : {false, true}) {
+    for (const int start : {0, 5, 15, 16, 17}) {
+      for (const int length : {1, 11, 15, 16, 17, 32, 33, 70, 100000}) {
+        std::string text;
+        for (int i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+        const auto write = [&](const std::string& name, bool in_one) {
+          files_.Put(name, over_old ? old : "");
+          TIOStream f(name, kWindow);
+          f.Open(true);
+          f.Seek(0);
+          std::uint16_t done = 0;
+          f.Write(old.data(), static_cast<std::uint16_t>(start), done);
+          if (in_one) {
+            f.WriteLong(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+          } else {
+            for (std::size_t at = 0; at < text.size(); at += 65535) {
+              const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(65535, text.size() - at));
+              f.Write(text.data() + at, n, done);
+            }
+          }
+          const std::string state = std::to_string(f.BufferOffset()) + "/" + std::to_string(f.BufferPos()) + "/" +
+                                    std::to_string(f.BufferCount()) + "/" + std::to_string(f.Dirty()) + "/" +
+                                    std::to_string(f.Size());
+          f.Close();
+          return state + " " + *files_.Get(name);
+        };
+        EXPECT_EQ(write("long", true), write("writes", false))
+            << "start " << start << ", length " << length << (over_old ? ", over an older file" : "");
+      }
+    }
+  }
 }
 
 TEST_F(BufferedFileTest, DestroyWithoutCloseWritesNothing) {
