@@ -10,6 +10,7 @@
 #include "decoders/block_tags.h"
 #include "decoders/body_model.h"
 #include "decoders/body_writer.h"
+#include "decoders/point_merge.h"
 #include "decoders/unexpected_tag.h"
 #include "io/cp1251.h"
 #include "io/stream_readers.h"
@@ -39,8 +40,9 @@ bool DumpBodyHeader(TIOStream& in, TIOStream& out) {
 }
 
 // Reads the body's sub-blocks up to its second counted one, or up to a
-// value that opens none of them.
-void ReadBodyBlocks(TIOStream& in, TIOStream& out) {
+// value that opens none of them. In the converted form the points are
+// merged while the blocks after the POIN block are read.
+void ReadBodyBlocks(TIOStream& in, TIOStream& out, TMergeAhead& merge) {
   int counted = 0;
   while (counted < kCountedBlocks) {
     const std::int32_t tag = ReadLong(in);
@@ -51,7 +53,9 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out) {
       ReadPART(in, out);
       ++counted;
     } else if (tag == kTagPOIN) {
+      merge.Drop();
       ReadPOIN(in, out);
+      if (Config.Convert) merge.Start();
       ++counted;
     } else if (tag == kTagWEIG) {
       ReadWEIG(in, out);
@@ -68,7 +72,9 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out) {
 void DumpOneBody(TIOStream& in, TIOStream& out) {
   ResetBodyModel();
   if (!DumpBodyHeader(in, out)) return;  // a body cut short in its header has no tables
-  ReadBodyBlocks(in, out);
+  TMergeAhead merge;
+  ReadBodyBlocks(in, out, merge);
+  if (Config.Convert) merge.Await();
   WriteBody(out);
   if (Config.Verbose) WriteText(out, "// End BODY \r\n");
 }

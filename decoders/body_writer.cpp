@@ -259,7 +259,6 @@ void WriteBody(TIOStream& out) {
     WriteParts(BodyParts, out);
     return;
   }
-  MergePoints();
   const TPointTable merged(MergedPoints, BodyPoints);
   WritePOIN(merged, out);
   WriteWEIGHTS(merged, out);

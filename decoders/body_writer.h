@@ -36,7 +36,8 @@ class TPointTable {
   std::uint8_t has_weights_;
 };
 
-// The whole body, in the form Convert selects.
+// The whole body, in the form Convert selects; with Convert on, of the
+// merged points, which must be made first (MergePoints).
 void WriteBody(TIOStream& out);
 void WritePOIN(const TPointTable& table, TIOStream& out);
 // Writes nothing for a table without weights.

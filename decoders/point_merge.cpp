@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "io/text_pieces.h"
 
@@ -242,6 +243,40 @@ void MergePoints() {
     MergedPoints.Points.push_back(static_cast<std::int32_t>(i));
     PointMap[i] = merged_count;
   }
+}
+
+}  // namespace tessel
+
+namespace tessel {
+
+void TMergeAhead::Start() {
+  Drop();
+  if (BodyPoints.Points.size() <= PieceRows() || DumpWorkers() == nullptr) return;
+  thread_ = std::thread([this] {
+    try {
+      MergePoints();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  });
+  merged_ = true;
+}
+
+void TMergeAhead::Drop() {
+  Wait();
+  error_ = nullptr;
+  merged_ = false;
+}
+
+void TMergeAhead::Await() {
+  Wait();
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  if (!merged_) MergePoints();
+  merged_ = true;
+}
+
+void TMergeAhead::Wait() {
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace tessel

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "decoders/body_model.h"
@@ -58,5 +60,36 @@ std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int3
 // Fills MergedPoints and PointMap (one entry per point of BodyPoints: its
 // merged index) from BodyPoints.
 void MergePoints();
+
+// MergePoints ahead of time for a body of many points in the converted
+// form: started once the body's POIN block is read, the merge runs on a
+// thread of its own (and the workers) while the main thread reads the
+// body's other blocks, which change nothing that the merge reads (WEIG
+// sets only the points' weight fields). Smaller bodies are merged in line
+// when the merge is awaited. While a merge runs, the main thread must not
+// change the point table nor use the workers.
+class TMergeAhead {
+ public:
+  TMergeAhead() = default;
+  ~TMergeAhead() { Wait(); }
+  TMergeAhead(const TMergeAhead&) = delete;
+  TMergeAhead& operator=(const TMergeAhead&) = delete;
+
+  // Starts merging the points just read.
+  void Start();
+  // Waits for a merge that runs; its result no longer counts (the points
+  // are about to change).
+  void Drop();
+  // The merge is done when this returns: waited for, or made now. An error
+  // of the merge passes on here.
+  void Await();
+
+ private:
+  void Wait();
+
+  std::thread thread_;
+  std::exception_ptr error_;
+  bool merged_ = false;
+};
 
 }  // namespace tessel
