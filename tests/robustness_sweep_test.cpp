@@ -233,6 +233,36 @@ TEST_P(RobustnessSweep, PiecesGiveTheSameDump) {
   EXPECT_TRUE(failures.Empty()) << failures.Text();
 }
 
+// Bodies whose point table changes after the merge ahead of time began: a
+// second POIN block, with weights between and after.
+TEST(PiecesOfBodies, SecondPointTableGivesTheSameDump) {
+  const char* kBodies[] = {
+      "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:0 l:0 "
+      "'POIN' l:6 repeat 6 { w:25 l:1 l:2 l:3 l:4 l:5 l:6 l:7 } '/POI' "
+      "'WEIG' l:6 repeat 6 { w:1 w:0 l:100 } '/WEI' "
+      "'POIN' l:5 w:27 l:9 l:8 l:9 l:1 l:2 l:3 l:4 l:5 l:6 w:25 l:1 l:8 l:9 l:1 l:2 l:3 l:4 "
+      "w:27 l:9 l:8 l:9 l:7 l:7 l:7 l:7 l:7 l:7 w:31 l:3 l:3 l:3 l:1 l:2 l:3 l:4 l:5 l:6 l:7 l:8 "
+      "w:25 l:1 l:8 l:9 l:0 l:0 l:0 l:0 '/POI' '/BOD' '/BOB'",
+      "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:0 l:0 "
+      "'POIN' l:4 w:25 l:1 l:1 l:1 l:4 l:5 l:6 l:7 w:25 l:2 l:1 l:1 l:4 l:5 l:6 l:7 "
+      "w:25 l:1 l:1 l:1 l:0 l:0 l:0 l:0 w:25 l:3 l:1 l:1 l:4 l:5 l:6 l:7 '/POI' "
+      "'PART' l:1 l:0 w:1 l:0 l:3 l:0 l:3 l:2 l:7 l:1 l:1 l:2 l:7 l:3 l:2 l:0 l:7 '/PAR' "
+      "'WEIG' l:4 repeat 4 { w:2 w:0 l:100 w:1 l:5 } '/WEI' '/BOD' '/BOB'",
+  };
+  TPieceWorkers workers(3);
+  for (const char* body : kBodies) {
+    const std::string input = BuildFixture(body);
+    for (const char* convert : kConvertValues) {
+      const std::string ini =
+          robust::WithSwitch("[System]\nVerbose=On\n[Const]\nF=0.5,float\nW=0.01,float\nC=2,float\n", "Convert", convert);
+      const std::string whole = DumpInPieces(nullptr, 1u << 30, ini, input);
+      for (const std::size_t rows : {1, 2}) {
+        EXPECT_EQ(DumpInPieces(&workers, rows, ini, input), whole) << body << ", Convert=" << convert;
+      }
+    }
+  }
+}
+
 // ---- where the dump grows fastest ---------------------------------------------
 
 struct TDenseCase {
