@@ -2,6 +2,7 @@
 // The PART block: the body's triangles, grouped by material, read into
 // BodyParts as one table of entries.
 
+#include <algorithm>
 #include <limits>
 
 #include "decoders/block_decoders.h"
@@ -33,6 +34,23 @@ TPartEntry ReadPartEntry(TIOStream& in, std::int32_t material) {
   return entry;
 }
 
+// The entries from number e on (up to count) that the input's window holds
+// whole and the table has room for, read straight from it into entry
+// number total on; returns the number after the last entry read.
+std::int32_t ReadWholeEntries(TIOStream& in, std::int32_t material, std::int32_t e, std::int32_t count,
+                              std::size_t& total) {
+  std::vector<TPartEntry>& entries = BodyParts.Entries;
+  const std::int64_t fit = std::min<std::int64_t>(in.WindowLeft() / kPartEntryBytes,
+                                                  static_cast<std::int64_t>(entries.size() - total));
+  const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count - e, fit));
+  const std::uint8_t* p = in.ReadWindow(0);
+  for (std::int32_t j = 0; j < n; ++j, p += kPartEntryBytes) {
+    entries[total++] = {material, BigEndianLong(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12)};
+  }
+  in.Skip(static_cast<std::int32_t>(n * kPartEntryBytes));
+  return e + n;
+}
+
 // One group: its material index, its entry count and the entries, stored
 // at entry number total on. The table is sized by the count, but never
 // beyond what the input can still hold; the entries are read up to the
@@ -48,6 +66,8 @@ void ReadGroup(TIOStream& in, TIOStream& out, std::size_t& total) {
   ReserveFor(entries, total + room);
   entries.resize(total + room);
   for (std::int32_t e = 0; e < count && !InputEnded(in, out); ++e) {
+    e = ReadWholeEntries(in, material, e, count, total);
+    if (e == count) break;
     const TPartEntry entry = ReadPartEntry(in, material);
     if (in.PastEnd()) break;
     if (total == entries.size()) entries.push_back(entry);

@@ -1,6 +1,7 @@
 // tessel: dumps X2 BOB model files as commented text.
 // The POIN block: the body's point table, read into BodyPoints.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,38 @@ void KeepUnreadValues(TPoint& table, const std::vector<std::int32_t>& old_values
   }
 }
 
+// The points from index i on that the input's window holds whole, read
+// straight from it while the table has room for them: most points of a
+// large table are such. Returns the index after the last point read; a
+// point of unknown kind, one across the window's edge and one that needs
+// more room are left to the point-by-point reading.
+std::size_t ReadWholePoints(TIOStream& in, TPoint& table, std::size_t i, std::size_t count) {
+  const std::uint8_t* p = in.ReadWindow(0);
+  const std::uint8_t* const begin = p;
+  const std::uint8_t* const end = p + in.WindowLeft();
+  std::vector<std::int32_t>& values = table.Values;
+  std::size_t filled = values.size();
+  // Room for as many values as the window can hold, or the table takes.
+  values.resize(filled + std::min(values.capacity() - filled, static_cast<std::size_t>(end - p) / 4));
+  const std::size_t last = std::min(count, table.Points.size());
+  while (i < last && end - p >= 2) {
+    const std::int32_t tag = p[0] << 8 | p[1];
+    const int value_count = KnownValueCount(tag);
+    const auto bytes = static_cast<std::ptrdiff_t>(2 + 4 * value_count);
+    if (value_count == 0 || end - p < bytes || values.size() - filled < static_cast<std::size_t>(value_count)) break;
+    TIPoint& point = table.Points[i++];
+    point.PointTag = tag;
+    point.ValueStart = static_cast<std::uint32_t>(filled);
+    point.ValueCount = static_cast<std::uint16_t>(value_count);
+    for (int j = 0; j < value_count; ++j) values[filled + j] = BigEndianLong(p + 2 + 4 * j);
+    filled += static_cast<std::size_t>(value_count);
+    p += bytes;
+  }
+  values.resize(filled);
+  in.Skip(static_cast<std::int32_t>(p - begin));
+  return i;
+}
+
 }  // namespace
 
 int PointValueCount(std::int32_t point_tag, TIOStream& out) {
@@ -69,8 +102,11 @@ void ReadPOIN(TIOStream& in, TIOStream& out) {
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
   table.Points.resize(room);
   table.Values.reserve(room * KnownValueCount(25));
+  const auto points = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = 0;
-  for (; static_cast<std::int64_t>(i) < count && !InputEnded(in, out); ++i) {
+  for (; i < points && !InputEnded(in, out); ++i) {
+    i = ReadWholePoints(in, table, i, points);
+    if (i == points) break;
     if (i == table.Points.size()) table.Points.emplace_back();
     TIPoint& p = table.Points[i];
     p.PointTag = ReadWord(in);

@@ -1,6 +1,7 @@
 // tessel: dumps X2 BOB model files as commented text.
 // The WEIG block: bone weights of the body's points, read into BodyPoints.
 
+#include <algorithm>
 #include <limits>
 
 #include "decoders/block_decoders.h"
@@ -50,6 +51,37 @@ void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t we
   p.WeightCount = static_cast<std::uint16_t>(weights.size() - start);
 }
 
+// The weights of the points from number k on that the input's window
+// holds whole, read straight from it while the table has room for them;
+// returns the number after the last point read. A point across the
+// window's edge, one the point table does not hold and one that needs more
+// room are left to the point-by-point reading.
+std::int32_t ReadWholeWeights(TIOStream& in, std::int32_t k, std::int32_t point_count) {
+  const std::uint8_t* p = in.ReadWindow(0);
+  const std::uint8_t* const begin = p;
+  const std::uint8_t* const end = p + in.WindowLeft();
+  std::vector<TWeight>& weights = BodyPoints.Weights;
+  const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(point_count, static_cast<std::int64_t>(BodyPoints.Points.size())));
+  const std::size_t most = std::numeric_limits<std::uint32_t>::max();  // for 32-bit indices
+  while (k < last && end - p >= 2) {
+    const std::int32_t weight_count = p[0] << 8 | p[1];
+    const std::size_t start = weights.size();
+    if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > weights.capacity() ||
+        start + weight_count > most) {
+      break;
+    }
+    p += 2;
+    for (std::int32_t j = 0; j < weight_count; ++j, p += kWeightEntryBytes) {
+      weights.push_back({static_cast<std::uint16_t>(p[0] << 8 | p[1]), BigEndianLong(p + 2)});
+    }
+    TIPoint& point = BodyPoints.Points[static_cast<std::size_t>(k++)];
+    point.WeightStart = static_cast<std::uint32_t>(start);
+    point.WeightCount = static_cast<std::uint16_t>(weight_count);
+  }
+  in.Skip(static_cast<std::int32_t>(p - begin));
+  return k;
+}
+
 }  // namespace
 
 void ReadWEIG(TIOStream& in, TIOStream& out) {
@@ -63,6 +95,8 @@ void ReadWEIG(TIOStream& in, TIOStream& out) {
                                      TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes));
   bool dropped = false;
   for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
+    k = ReadWholeWeights(in, k, point_count);
+    if (k == point_count) break;
     const std::int32_t weight_count = ReadWord(in);
     if (static_cast<std::size_t>(k) < BodyPoints.Points.size()) {
       ReadPointWeights(in, out, BodyPoints.Points[k], weight_count);

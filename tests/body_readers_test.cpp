@@ -110,5 +110,75 @@ INSTANTIATE_TEST_SUITE_P(
               FirstPointWeights, 1}),
     [](const ::testing::TestParamInfo<TCase>& info) { return info.param.name; });
 
+// ---- reading from the window and across its edges -----------------------------
+
+// The tables of a body, as text, for comparing.
+std::string Tables() {
+  std::string text;
+  for (const TIPoint& p : BodyPoints.Points) {
+    text.append(std::to_string(p.PointTag)).append(":");
+    for (std::uint32_t j = 0; j < p.ValueCount; ++j) text.append(std::to_string(BodyPoints.Value(p, j))).append(",");
+    for (const TWeight& w : BodyPoints.WeightsOf(p)) {
+      text.append(" w").append(std::to_string(w.Bone)).append("=").append(std::to_string(w.Weight));
+    }
+    text.append("\n");
+  }
+  for (const TPartEntry& e : BodyParts.Entries) {
+    for (const std::int32_t v : {e.Material, e.Point1, e.Point2, e.Point3, e.Extra}) {
+      text.append(std::to_string(v)).append("/");
+    }
+    text.append("\n");
+  }
+  return text;
+}
+
+// Points of all three kinds, weights of 0 to 4 entries and two part groups,
+// read whole from one window and across the edges of windows of every
+// phase: the tables are the same, and so are they for each input cut short.
+TEST(BodyReadersAcrossWindows, TablesDoNotDependOnTheWindow) {
+  TMemoryFiles files;
+  TFileApi* previous = SetFileApi(&files);
+  const int kinds[3][2] = {{25, 7}, {27, 9}, {31, 11}};
+  std::string points = Long(300);
+  std::string weights = "WEIG" + Long(300);
+  for (int i = 0; i < 300; ++i) {
+    const auto& kind = kinds[i * 7 % 3];
+    points += Word(static_cast<std::uint16_t>(kind[0]));
+    for (int j = 0; j < kind[1]; ++j) points += Long(i * 100 + j - 5000);
+    weights += Word(static_cast<std::uint16_t>(i % 5));
+    for (int w = 0; w < i % 5; ++w) weights += Word(static_cast<std::uint16_t>(w * 4099 + i)) + Long(i * 3 + w);
+  }
+  std::string parts = "PART" + Long(1) + Long(0) + Word(2);
+  for (const std::int32_t group : {0, 1}) {
+    parts += Long(group) + Long(150);
+    for (int e = 0; e < 150; ++e) parts += Entry(e * 2 + group);
+  }
+  const std::string body = points + "/POI" + weights + "/WEI" + parts + "/PAR";
+  const auto read = [&](const std::string& bytes, std::int32_t window) {
+    ResetBodyModel();
+    BodyParts.MaterialCount = 2;
+    files.Put("in", bytes);
+    TIOStream in("in", window);
+    in.Open(false);
+    TIOStream out("out", 64);
+    out.Rewrite();
+    ReadPOIN(in, out);
+    for (const auto reader : {ReadWEIG, ReadPART}) {
+      in.Seek(in.Position() + 4);  // the block's tag
+      reader(in, out);
+    }
+    return Tables();
+  };
+  for (const std::size_t length : {body.size(), body.size() - 30, std::size_t{3000}, std::size_t{7003}}) {
+    const std::string bytes = body.substr(0, length);
+    const std::string whole = read(bytes, 1 << 16);
+    for (const std::int32_t window : {7, 16, 64, 1000}) {
+      EXPECT_EQ(read(bytes, window), whole) << "window " << window << ", first " << length << " bytes";
+    }
+  }
+  ResetBodyModel();
+  SetFileApi(previous);
+}
+
 }  // namespace
 }  // namespace tessel
