@@ -74,8 +74,8 @@ void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int
 // The frames of a STAT block in batches.
 class TFrameBatches {
  public:
-  explicit TFrameBatches(TIOStream& out) : pieces_(out), most_frames_(std::min<std::int64_t>(
-                                                          static_cast<std::int64_t>(PieceRows()), kBatchFrames)) {}
+  explicit TFrameBatches(TIOStream& out)
+      : pieces_(out), most_frames_(std::min(static_cast<std::int64_t>(PieceRows()), kBatchFrames)) {}
 
   // Copies the frames from number frame on, up to number last, that the
   // input's window holds whole and that have batched formats; returns how

@@ -3,8 +3,10 @@
 // configuration and the BOB bytes both come from it, fuzz_input.h), which
 // must keep every rule of robust_run.h: exit 0 with a dump within its bound
 // or exit 1 for a refused configuration, the heap within its bound, the
-// input and the configuration unchanged. A broken rule aborts, so that
-// libFuzzer keeps the input as a crash.
+// input and the configuration unchanged. Each input also runs with its
+// tables and frame runs cut into pieces of three rows on two workers, and
+// must give the same dump. A broken rule aborts, so that libFuzzer keeps
+// the input as a crash.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,11 +15,13 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "heap_peak_operators.h"  // the heap of this binary is counted
 #include "io/memory_files.h"
+#include "io/text_pieces.h"
 #include "robust_run.h"
 
 namespace {
@@ -52,12 +56,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+std::string DumpOf(const tessel::robust::TRunResult& result) {
+  return result.Dump != nullptr ? *result.Dump : std::string();
+}
+
+// The exit code and the dump of the run with its pieces formatted on
+// workers, for comparison.
+std::pair<int, std::string> RunInPieces(const tessel::fuzz::TFuzzInput& input) {
+  static tessel::TPieceWorkers workers(2);
+  tessel::SetDumpWorkers(&workers);
+  tessel::SetPieceRows(3);
+  tessel::TMemoryFiles files;
+  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
+  tessel::SetDumpWorkers(nullptr);
+  tessel::SetPieceRows(1u << 30);
+  return {result.ExitCode, DumpOf(result)};
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const tessel::fuzz::TFuzzInput input = tessel::fuzz::DecodeFuzzInput(bytes, Configs());
+  tessel::SetDumpWorkers(nullptr);  // in line, each piece as it comes
+  tessel::SetPieceRows(1u << 30);
   tessel::TMemoryFiles files;
   const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
   const std::string broken = tessel::robust::BrokenRule(result);
   if (!broken.empty()) Fail(broken, input, result);
+  const auto [exit_code, dump] = RunInPieces(input);
+  if (exit_code != result.ExitCode || dump != DumpOf(result)) {
+    ShowText("dump in one piece", DumpOf(result));
+    ShowText("dump in pieces", dump);
+    Fail("the dump in pieces differs from the dump in one piece", input, result);
+  }
   return 0;
 }
