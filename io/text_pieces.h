@@ -17,8 +17,10 @@
 // piece so that both find their memory in place. TTextPieces is one
 // stretch being written: Add its pieces, then Finish.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -36,7 +38,8 @@ using TPieceJob = std::function<void(TDumpWriter& text, std::span<const std::uin
 
 class TPieceWorkers {
  public:
-  // threads workers (at least one) and two blocks for each.
+  // threads workers (at least one), and a ring of two slots for each and
+  // two more.
   explicit TPieceWorkers(unsigned threads);
   ~TPieceWorkers();
   TPieceWorkers(const TPieceWorkers&) = delete;
@@ -94,8 +97,9 @@ class TPieceWorkers {
 // RunAll on the DumpWorkers, or job by job in line where there are none.
 void RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& job);
 
-// The workers of this run, started at the first use; nullptr where the
-// machine has a single processor, and then the writers format in line.
+// The workers of this run, one per processor the process may use (at most
+// 16), started at the first use; nullptr where it may use one only, and
+// then every piece is written in line.
 TPieceWorkers* DumpWorkers();
 // Makes DumpWorkers give workers instead (tests; nullptr: in line).
 void SetDumpWorkers(TPieceWorkers* workers);
