@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "io/text_pieces.h"
@@ -252,13 +253,17 @@ namespace tessel {
 void TMergeAhead::Start() {
   Drop();
   if (BodyPoints.Points.size() <= PieceRows() || DumpWorkers() == nullptr) return;
-  thread_ = std::thread([this] {
-    try {
-      MergePoints();
-    } catch (...) {
-      error_ = std::current_exception();
-    }
-  });
+  try {
+    thread_ = std::thread([this] {
+      try {
+        MergePoints();
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the merge is made when awaited
+  }
   merged_ = true;
 }
 

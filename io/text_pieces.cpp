@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "io/process.h"
@@ -13,16 +14,24 @@ namespace tessel {
 TPieceWorkers::TPieceWorkers(unsigned threads) : slots_(2 * std::max(threads, 1u) + 2) {
   threads = std::max(threads, 1u);
   threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  try {
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  } catch (...) {  // the system gave no more threads: those started stop
+    Stop();
+    throw;
+  }
 }
 
-TPieceWorkers::~TPieceWorkers() {
+TPieceWorkers::~TPieceWorkers() { Stop(); }
+
+void TPieceWorkers::Stop() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   work_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 std::vector<std::uint8_t>& TPieceWorkers::NextInput(TIOStream& out) {
@@ -241,10 +250,15 @@ TDumpWorkersSetting& Setting() {
 
 TPieceWorkers* DumpWorkers() {
   if (Setting().chosen) return Setting().workers;
-  static const std::unique_ptr<TPieceWorkers> workers = [] {
+  // Where the system gives no threads, everything is written in line.
+  static const std::unique_ptr<TPieceWorkers> workers = []() -> std::unique_ptr<TPieceWorkers> {
     const unsigned processors = UsableProcessors();
-    return processors > 1 ? std::make_unique<TPieceWorkers>(std::min(processors, kMostWorkers))
-                          : std::unique_ptr<TPieceWorkers>();
+    if (processors <= 1) return nullptr;
+    try {
+      return std::make_unique<TPieceWorkers>(std::min(processors, kMostWorkers));
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
   }();
   return workers.get();
 }

@@ -68,6 +68,8 @@ class TPieceWorkers {
   void WriteOldest(TIOStream& out);
   void WaitForAll();  // without writing: what is pending is dropped
 
+  void Stop();  // ends and joins the threads
+
   // A worker's side.
   void Work();
   static void Format(TSlot& slot);

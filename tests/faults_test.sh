@@ -153,6 +153,26 @@ fi
 chmod 644 "$dir/model.bob"
 expect_input_unchanged
 
+# ---- no threads to be had ----------------------------------------------------------
+
+# A body of 10000 points is written in pieces by worker threads; where the
+# system gives no thread (a process limit of one), tessel writes it in line
+# and the dump is the same.
+cat >"$work/points.txt" <<'EOF'
+'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:0 l:0 'POIN' l:10000 repeat 10000 { w:25 l:1 l:2 l:3 l:4 l:5 l:6 l:7 } '/POI' '/BOD' '/BOB'
+EOF
+"$bobgen" "$work/points.txt" "$work/points.bob" || exit 1
+setup no_threads_to_be_had
+cp "$work/points.bob" "$dir/points.bob"
+run ./tessel points.bob
+expect_code 0
+mv "$dir/points.dmp" "$dir/with-threads.dmp"
+chmod a+w "$dir"  # the user nobody writes the dump here
+if run_unprivileged bash -c 'ulimit -u 1 && exec ./tessel points.bob'; then
+  expect_code 0
+  cmp -s "$dir/points.dmp" "$dir/with-threads.dmp" || fail "the dump without threads differs"
+fi
+
 if ((failures)); then
   echo "$failures checks failed"
   exit 1
