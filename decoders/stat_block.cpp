@@ -23,10 +23,16 @@ namespace tessel {
 namespace {
 
 // "} // " and the frame's number end each frame.
-void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
-  TTextRoom room = text.Reserve(5 + TTextRoom::kCountRoom);
+constexpr std::size_t kFrameEndRoom = 5 + TTextRoom::kCountRoom;
+
+void WriteFrameEnd(TTextRoom& room, const TDecimalCounter& frame) {
   room.Text("} // ");
   room.Count(frame, "\r\n");
+}
+
+void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
+  TTextRoom room = text.Reserve(kFrameEndRoom);
+  WriteFrameEnd(room, frame);
   text.Filled(room);
 }
 
@@ -62,11 +68,19 @@ void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int
     const std::int32_t tag = BigEndianLong(p);
     p += 4;
     const TRecordFormat& record = formats.Find(tag);
-    const auto size = static_cast<std::size_t>(k + 1 == frames && last_values >= 0 ? last_values : 4 * record.values);
+    const bool cut = k + 1 == frames && last_values >= 0;
+    const auto size = static_cast<std::size_t>(cut ? last_values : 4 * record.values);
     const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
     if (format.Warn) WriteFormatWarning(text, tag);
-    WriteRecordBytes(text, tag, format, p, size);
-    WriteFrameEnd(text, number);
+    if (!cut && record.short_values >= 0) {  // most frames: record and end in one room
+      TTextRoom room = text.Reserve(ShortRecordRoom(record.short_values, format.Groups.size()) + kFrameEndRoom);
+      WriteShortRecordBytes(room, tag, format, p);
+      WriteFrameEnd(room, number);
+      text.Filled(room);
+    } else {
+      WriteRecordBytes(text, tag, format, p, size);
+      WriteFrameEnd(text, number);
+    }
     p += size;
   }
 }

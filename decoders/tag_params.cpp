@@ -63,6 +63,7 @@ void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
 // input's window holds whole is written straight from the window: most
 // records are such.
 constexpr std::int64_t kShortRecord = 16;
+static_assert(kTagRoom + kShortRecord * kValueRoom <= TDumpWriter::kMaxRoom - 64);
 
 // Values are written kValuesPerRoom to a room, the group's " " with the
 // last of them.
@@ -91,7 +92,9 @@ bool WriteShortRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std
   const std::int32_t bytes_needed = 4 * values;
   const std::uint8_t* bytes = in.ReadWindow(bytes_needed);
   if (bytes == nullptr) return false;
-  WriteRecordBytes(text, tag, format, bytes, static_cast<std::size_t>(bytes_needed));
+  TTextRoom room = text.Reserve(ShortRecordRoom(values, format.Groups.size()));
+  WriteShortRecordBytes(room, tag, format, bytes);
+  text.Filled(room);
   in.Skip(bytes_needed);
   return true;
 }
@@ -130,6 +133,20 @@ TRecordFormat RecordFormat(std::int32_t tag) {
     record.short_values = static_cast<std::int32_t>(record.values);
   }
   return record;
+}
+
+std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups) {
+  return kTagRoom + static_cast<std::size_t>(values) * kValueRoom + groups;
+}
+
+void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes) {
+  WriteRecordTag(room, tag);
+  for (const TFmtGroup& group : format.Groups) {
+    for (const std::uint8_t* end = bytes + 4 * static_cast<std::size_t>(group.Count); bytes != end; bytes += 4) {
+      WriteValue(room, group, BigEndianLong(bytes));
+    }
+    room.Text(" ");
+  }
 }
 
 void WriteFormatWarning(TDumpWriter& text, std::int32_t tag) { WriteFormatMessage(text, "//Warn: ", tag); }

@@ -52,6 +52,13 @@ class TFormatLookup {
 // short by the end of the input holds the values that were wholly there.
 bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
 
+// The room a short record (TRecordFormat::short_values not negative)
+// takes at most, and such a record written into room from the bytes of
+// its values, all there: the tag and the values as WriteRecordBytes
+// writes them. The room leaves 64 bytes to spare in a writer's largest.
+std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups);
+void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes);
+
 // The warning line of a doubtful format.
 void WriteFormatWarning(TDumpWriter& text, std::int32_t tag);
 // "{ 0x<tag>; " and the values of a record group by group, leaving the

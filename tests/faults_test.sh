@@ -168,7 +168,8 @@ run ./tessel points.bob
 expect_code 0
 mv "$dir/points.dmp" "$dir/with-threads.dmp"
 chmod a+w "$dir"  # the user nobody writes the dump here
-if run_unprivileged bash -c 'ulimit -u 1 && exec ./tessel points.bob'; then
+# (A leak checker of a sanitizer build needs a thread of its own at exit.)
+if run_unprivileged env ASAN_OPTIONS=detect_leaks=0 bash -c 'ulimit -u 1 && exec ./tessel points.bob'; then
   expect_code 0
   cmp -s "$dir/points.dmp" "$dir/with-threads.dmp" || fail "the dump without threads differs"
 fi
