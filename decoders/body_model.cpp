@@ -26,15 +26,6 @@ void ResetBodyModel() {
   PointMap = TIndex{};
 }
 
-int KnownValueCount(std::int32_t point_tag) {
-  switch (point_tag) {
-    case 25: return 7;
-    case 27: return 9;
-    case 31: return 11;
-    default: return 0;
-  }
-}
-
 std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes) {
   if (count <= 0) return 0;
   const std::int64_t room = std::min(BytesLeft(in) / item_bytes, kMaxTableSize);

@@ -94,7 +94,15 @@ void ResetBodyModel();
 
 // The number of 32-bit values that follow a point tag: 7, 9 or 11 for the
 // tags 25, 27 and 31, 0 for any other tag.
-int KnownValueCount(std::int32_t point_tag);
+// Inline: it is asked for every point.
+inline int KnownValueCount(std::int32_t point_tag) {
+  switch (point_tag) {
+    case 25: return 7;
+    case 27: return 9;
+    case 31: return 11;
+    default: return 0;
+  }
+}
 // The same, but an unknown tag also writes the point-tag error line to out
 // (defined with the POIN reader).
 int PointValueCount(std::int32_t point_tag, TIOStream& out);
