@@ -93,8 +93,8 @@ extern TIndex PointMap;
 void ResetBodyModel();
 
 // The number of 32-bit values that follow a point tag: 7, 9 or 11 for the
-// tags 25, 27 and 31, 0 for any other tag.
-// Inline: it is asked for every point.
+// tags 25, 27 and 31, 0 for any other tag (inline: it is asked for every
+// point).
 inline int KnownValueCount(std::int32_t point_tag) {
   switch (point_tag) {
     case 25: return 7;
