@@ -12,7 +12,7 @@
 namespace tessel {
 
 struct TFmtGroup {
-  std::int32_t Count = 0;   // values of the record in this group
+  std::int32_t Count = 0;   // values of the record in this group, never negative
   bool Scaled = false;      // multiplied by Scale before writing
   bool AsFloat = false;     // a scaled value is written with six decimals
   double Scale = 0.0;       // copied from the constants table

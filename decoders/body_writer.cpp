@@ -19,11 +19,11 @@ namespace tessel {
 
 namespace {
 
-// The tables have millions of rows: each table is written through one
-// TDumpWriter, which formats every number straight into the dump, and each
-// row (or each weight entry) into one room of it. Anything that writes to
-// the stream by other means (the point-tag error line) is preceded by a
-// Commit.
+// The tables have millions of rows: each table is written in pieces of
+// rows (WriteRows, io/text_pieces.h), each piece through a TDumpWriter that
+// formats every number straight into the dump or the piece's memory, each
+// row (or each weight entry) into one room of it. Lines written by other
+// means (the point-tag error line) come after the table's pieces.
 
 void WriteField(TTextRoom& room, std::int64_t value) { room.Int(value, "; "); }
 
@@ -133,9 +133,8 @@ constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
 std::unique_ptr<TEntryPoint[]> GatherEntryPoints() {
   const std::size_t n = BodyPoints.Points.size();
   auto table = std::make_unique_for_overwrite<TEntryPoint[]>(n);
-  const std::size_t rows = PieceRows();
-  RunOnWorkers((n + rows - 1) / rows, [&table, n, rows](std::size_t piece) {
-    for (std::size_t i = piece * rows; i < std::min(n, (piece + 1) * rows); ++i) {
+  RunOnPieces(n, [&table](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
       const TIPoint& p = BodyPoints.Points[i];
       const int value_count = KnownValueCount(p.PointTag);
       const std::int32_t last =

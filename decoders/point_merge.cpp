@@ -43,13 +43,17 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
-std::uint64_t PositionHash(const std::int32_t (&position)[3]) {
+std::uint64_t PositionHash(const TPosition& position) {
   std::uint64_t h = RunKey();
-  for (const std::int32_t c : position) h = Mix(h ^ static_cast<std::uint32_t>(c));
+  for (const std::int32_t c : position.value) h = Mix(h ^ static_cast<std::uint32_t>(c));
   return h;
 }
 
 }  // namespace
+
+TPosition PositionOf(const TPoint& points, const TIPoint& p) {
+  return {{points.Value(p, 0), points.Value(p, 1), points.Value(p, 2)}};
+}
 
 TPositionMap::TPositionMap(const TPoint& points, std::size_t point_count)
     : points_(points), slots_(SlotCount(point_count)), mask_(slots_.size() - 1) {
@@ -57,8 +61,7 @@ TPositionMap::TPositionMap(const TPoint& points, std::size_t point_count)
 }
 
 TPositionMap::TKey TPositionMap::KeyOf(std::size_t i) const {
-  const TIPoint& p = points_.Points[i];
-  TKey key{{points_.Value(p, 0), points_.Value(p, 1), points_.Value(p, 2)}, 0};
+  TKey key{PositionOf(points_, points_.Points[i]), 0};
   key.slot = PositionHash(key.position) & mask_;
   return key;
 }
@@ -75,13 +78,10 @@ std::int32_t TPositionMap::FindOrAdd(std::size_t i, std::int32_t next_index) {
   for (std::size_t slot = key.slot;; slot = (slot + 1) & mask_) {
     TSlot& s = slots_[slot];
     if (s.merged < 0) {
-      s.merged = next_index;
-      for (int j = 0; j < 3; ++j) s.position[j] = key.position[j];
+      s = {next_index, key.position};
       return -1;
     }
-    if (s.position[0] == key.position[0] && s.position[1] == key.position[1] && s.position[2] == key.position[2]) {
-      return s.merged;
-    }
+    if (s.position == key.position) return s.merged;
   }
 }
 
@@ -104,33 +104,15 @@ constexpr std::size_t kShards = std::size_t{1} << kShardBits;
 
 std::size_t ShardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kShardBits)); }
 
-struct TPosition {
-  std::int32_t value[3];
-  bool operator==(const TPosition&) const = default;
-};
-
-TPosition PositionOf(std::size_t i) {
-  const TIPoint& p = BodyPoints.Points[i];
-  return {{BodyPoints.Value(p, 0), BodyPoints.Value(p, 1), BodyPoints.Value(p, 2)}};
-}
-
-// Runs job(begin, end) on the points [0, n) a piece at a time, on the
-// workers.
-template <typename TJob>
-void ForEachPiece(std::size_t n, const TJob& job) {
-  const std::size_t rows = PieceRows();
-  RunOnWorkers((n + rows - 1) / rows, [&job, n, rows](std::size_t piece) {
-    job(piece * rows, std::min(n, (piece + 1) * rows));
-  });
-}
+TPosition PositionOf(std::size_t i) { return PositionOf(BodyPoints, BodyPoints.Points[i]); }
 
 // The hash of every point's position. The tables of this merge are made
 // without zeros, for the workers fill them anyway: so each page is first
 // touched by the worker that fills it.
 std::unique_ptr<std::uint64_t[]> PositionHashes(std::size_t n) {
   auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  ForEachPiece(n, [&hashes](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(i).value);
+  RunOnPieces(n, [&hashes](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(i));
   });
   return hashes;
 }
@@ -157,7 +139,7 @@ TShards SortIntoShards(const std::uint64_t* hashes, std::size_t n) {
 void FindFirstPoints(const TShards& shards, std::size_t k, const std::uint64_t* hashes, std::int32_t* first) {
   struct TSlot {
     std::int32_t first = -1;  // -1: empty
-    TPosition position{};
+    TPosition position;
   };
   const std::size_t begin = shards.start[k];
   const std::size_t end = shards.start[k + 1];
@@ -188,7 +170,7 @@ void FindFirstPoints(const TShards& shards, std::size_t k, const std::uint64_t* 
 void NumberMergedPoints(std::size_t n, const std::int32_t* first) {
   const std::size_t rows = PieceRows();
   std::vector<std::size_t> before((n + rows - 1) / rows + 1, 0);
-  ForEachPiece(n, [&](std::size_t begin, std::size_t end) {
+  RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t count = 0;
     for (std::size_t i = begin; i < end; ++i) count += static_cast<std::size_t>(first[i]) == i ? 1 : 0;
     before[begin / rows + 1] = count;
@@ -196,7 +178,7 @@ void NumberMergedPoints(std::size_t n, const std::int32_t* first) {
   for (std::size_t p = 1; p < before.size(); ++p) before[p] += before[p - 1];
   MergedPoints.Points.resize(before.back());
   auto number = std::make_unique_for_overwrite<std::int32_t[]>(n);  // of the first points only
-  ForEachPiece(n, [&](std::size_t begin, std::size_t end) {
+  RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t next = before[begin / rows];
     for (std::size_t i = begin; i < end; ++i) {
       if (static_cast<std::size_t>(first[i]) != i) continue;
@@ -205,7 +187,7 @@ void NumberMergedPoints(std::size_t n, const std::int32_t* first) {
     }
   });
   PointMap.resize(n);
-  ForEachPiece(n, [&](std::size_t begin, std::size_t end) {
+  RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) PointMap[i] = number[static_cast<std::size_t>(first[i])];
   });
 }

@@ -15,6 +15,13 @@
 
 namespace tessel {
 
+// A point's position: its first three values.
+struct TPosition {
+  std::int32_t value[3] = {0, 0, 0};
+  bool operator==(const TPosition&) const = default;
+};
+TPosition PositionOf(const TPoint& points, const TIPoint& p);
+
 // The merged points found so far, looked up by position: an open-addressing
 // hash table sized once for all the body's points. Each slot holds a
 // position and its merged index, so that a lookup reads the slots it
@@ -34,10 +41,10 @@ class TPositionMap {
  private:
   struct TSlot {
     std::int32_t merged = -1;  // -1: empty
-    std::int32_t position[3] = {0, 0, 0};
+    TPosition position;
   };
   struct TKey {
-    std::int32_t position[3];
+    TPosition position;
     std::size_t slot;  // where probing starts
   };
   static constexpr std::size_t kAhead = 16;

@@ -128,7 +128,7 @@ TRecordFormat RecordFormat(std::int32_t tag) {
   record.index = FindFormat(tag);
   if (record.index < 0) return record;
   const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-  for (const TFmtGroup& group : format.Groups) record.values += std::max(group.Count, 0);
+  for (const TFmtGroup& group : format.Groups) record.values += group.Count;
   if (record.values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
     record.short_values = static_cast<std::int32_t>(record.values);
   }
@@ -158,11 +158,10 @@ void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, 
   text.Filled(room);
   std::int64_t whole = static_cast<std::int64_t>(size / 4);
   for (const TFmtGroup& group : format.Groups) {
-    const std::int64_t count = std::max(group.Count, 0);
-    const std::int64_t n = std::min(count, whole);
+    const std::int64_t n = std::min<std::int64_t>(group.Count, whole);
     bytes = WriteGroupValues(text, group, bytes, n);
     whole -= n;
-    if (n < count) return;  // the input ended inside this group
+    if (n < group.Count) return;  // the input ended inside this group
   }
 }
 

@@ -45,8 +45,6 @@ class TPieceWorkers {
   TPieceWorkers(const TPieceWorkers&) = delete;
   TPieceWorkers& operator=(const TPieceWorkers&) = delete;
 
-  unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
-
   // Runs job(0) to job(count - 1) on the workers and the calling thread,
   // and returns when all have; the first exception of a job then passes
   // on. Not while a stretch of pieces is pending.
@@ -98,6 +96,11 @@ class TPieceWorkers {
 
 // RunAll on the DumpWorkers, or job by job in line where there are none.
 void RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& job);
+
+// Runs job(begin, end) on the items [0, n) a piece of PieceRows items at a
+// time, with RunOnWorkers.
+template <typename TJob>
+void RunOnPieces(std::size_t n, const TJob& job);
 
 // The workers of this run, one per processor the process may use (at most
 // 16), started at the first use; nullptr where it may use one only, and
@@ -157,6 +160,14 @@ void WriteRows(TIOStream& out, std::size_t count, const TFormat& format) {
     pieces.Add([&format, begin, end](TDumpWriter& text, std::span<const std::uint8_t>) { format(text, begin, end); });
   }
   pieces.Finish();
+}
+
+template <typename TJob>
+void RunOnPieces(std::size_t n, const TJob& job) {
+  const std::size_t rows = PieceRows();
+  RunOnWorkers((n + rows - 1) / rows, [&job, n, rows](std::size_t piece) {
+    job(piece * rows, std::min(n, (piece + 1) * rows));
+  });
 }
 
 }  // namespace tessel
