@@ -8,6 +8,7 @@
 #include "config/ts_config.h"
 #include "decoders/block_decoders.h"
 #include "decoders/block_tags.h"
+#include "decoders/body_model.h"
 #include "decoders/unexpected_tag.h"
 #include "driver/file_names.h"
 #include "driver/report.h"
@@ -58,6 +59,35 @@ void ShowUsage(const std::string& exe_path) {
   throw TRunEnded{kExitUsage};
 }
 
+namespace {
+
+// The input is opened before anything else is looked at, and what it is
+// is asked of the open handle, so that nothing can be swapped in between:
+// nothing there (or a folder) and anything but a regular file end the run
+// with a message that names it.
+void OpenInput(TRun& run) {
+  run.InStream = std::make_unique<TIOStream>(run.InputName, kStreamBufferSize);
+  try {
+    run.InStream->Open(false);
+  } catch (const IoError& error) {
+    if (error.Fault() == TIoFault::NotFound) Report(3001, "file not found: '" + run.InputName + "'.");
+    if (error.Fault() == TIoFault::NotRegular) Report(3001, "not a regular file: '" + run.InputName + "'.");
+    throw;
+  }
+  run.InStream->Seek(0);
+}
+
+// The dump is written aside and moved into place by Shutdown: until then
+// a dump of that name stays as it was, and a run that fails leaves
+// nothing behind.
+void CreateDump(TRun& run) {
+  run.OutputName = ChangeFileExt(run.InputName, Config.OutputExt);
+  run.OutStream = std::make_unique<TIOStream>(run.OutputName, kStreamBufferSize);
+  run.OutStream->RewriteAside();
+}
+
+}  // namespace
+
 void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path) {
   run.StartTime = std::chrono::steady_clock::now();
   // Numbers are formatted and parsed with "." by construction (no locale
@@ -65,21 +95,17 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
   if (args.size() != 1) ShowUsage(exe_path);
   run.InputName = args[0];
   const std::string config_name = ChangeFileExt(exe_path, ".ini");
-  if (!FileApi().IsFile(run.InputName)) Report(3001, "file not found.");
+  OpenInput(run);
   if (!FileApi().IsFile(config_name)) Report(3002, "config file not found.");
   LoadConfig(config_name);
-  run.InStream = std::make_unique<TIOStream>(run.InputName, kStreamBufferSize);
-  run.InStream->Open(false);
-  run.InStream->Seek(0);
-  run.OutputName = ChangeFileExt(run.InputName, Config.OutputExt);
-  run.OutStream = std::make_unique<TIOStream>(run.OutputName, kStreamBufferSize);
-  run.OutStream->Rewrite();
+  CreateDump(run);
 }
 
 void DumpFile(TRun& run) {
   TIOStream& in = *run.InStream;
   TIOStream& out = *run.OutStream;
   const std::int64_t input_size = in.Size();
+  ResetUnreadPointBudget(input_size);
   WriteHeader(run);
   while (in.Position() < input_size) {
     const std::int32_t tag = ReadLong(in);
@@ -96,7 +122,7 @@ void DumpFile(TRun& run) {
 
 void Shutdown(TRun& run) {
   run.InStream->Close();
-  run.OutStream->Close();
+  run.OutStream->CommitAside();
   run.InStream.reset();
   run.OutStream.reset();
   Config.ConfigList.Clear();

@@ -18,14 +18,31 @@ class TFileApi {
  public:
   virtual ~TFileApi() = default;
 
-  // Opens an existing file (never creating it) for reading while other
-  // openers may read but not write it; with read_write, for reading and
-  // writing while others may read and write.
+  // Opens an existing regular file (never creating it) for reading while
+  // other openers may read but not write it; with read_write, for reading
+  // and writing while others may read and write. The open itself never
+  // waits (a FIFO is not waited on); what it opened is then checked on the
+  // handle: a folder or nothing at name raises IoError of TIoFault::NotFound,
+  // anything but a regular file TIoFault::NotRegular.
   virtual TFileHandle OpenExisting(const std::string& name, bool read_write) = 0;
   // Creates the file, or truncates it to length 0, for reading and writing;
   // others may read and write. Refused, before anything is truncated, when
   // the file is held open by a reader that denies writing.
   virtual TFileHandle CreateOrTruncate(const std::string& name) = 0;
+  // Creates a new, empty file for reading and writing in the folder of
+  // final_name, under a name no other file has (returned in temp_name),
+  // where a file's new contents are written before ReplaceFile moves them
+  // to final_name. Until then a file at final_name stays as it was.
+  // Refused, with a message that names final_name, when final_name is a
+  // folder or names a file held open by a reader that denies writing (by
+  // its own name, a hard or a symbolic link). While the file exists, an
+  // interrupt or termination of the process removes it.
+  virtual TFileHandle CreateTemporary(const std::string& final_name, std::string& temp_name) = 0;
+  // Moves the closed file temp_name to name, replacing whatever stands at
+  // name: a file, or a symbolic link itself, never the file it points to.
+  virtual void ReplaceFile(const std::string& temp_name, const std::string& name) = 0;
+  // Removes the closed file name; nothing happens when it is gone already.
+  virtual void RemoveFile(const std::string& name) noexcept = 0;
   // Positions the file at pos, counted from its start.
   virtual void SeekTo(TFileHandle handle, std::int64_t pos) = 0;
   // Reads up to count bytes; returns the number read (0 at or past the end).

@@ -5,18 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "io/file_api.h"
+#include "io/temporary_guard.h"
 
 namespace tessel {
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& name) {
-  throw IoError(std::string(what) + " '" + name + "': " + std::strerror(errno));
+[[noreturn]] void Fail(const char* what, const std::string& name, TIoFault fault = TIoFault::Other) {
+  throw IoError(std::string(what) + " '" + name + "': " + std::strerror(errno), fault);
 }
 
 // Closes a descriptor that is being given up and fails with the reason
@@ -28,20 +31,57 @@ namespace {
   Fail(what, name);
 }
 
+// Removes the files being written aside and ends the process as the
+// signal would have ended it.
+void RemoveAsideAndEnd(int signal_number) {
+  TTemporaryGuard::RemoveAll([](const char* name) { ::unlink(name); });
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Once, and only for the signals not ignored (a run under nohup stays so).
+void InstallInterruptHandlers() {
+  static const bool installed = [] {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction old {};
+      if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveAsideAndEnd;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal_number, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+// The folder part of a path, with its separator ("" for a bare name).
+std::string_view FolderOf(std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+}
+
 // POSIX has no share modes. The one that matters is emulated: a file this
 // process holds open for reading without write sharing may not be created
 // or truncated through any of its names (its own, a hard or symbolic link).
 class TPosixFileApi final : public TFileApi {
  public:
   TFileHandle OpenExisting(const std::string& name, bool read_write) override {
-    const int fd = ::open(name.c_str(), (read_write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) Fail("cannot open", name);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    const int flags = (read_write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(name.c_str(), flags);
+    if (fd < 0) {
+      const TIoFault fault = errno == ENOENT || errno == ENOTDIR ? TIoFault::NotFound : TIoFault::Other;
+      Fail("cannot open", name, fault);
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) CloseAndFail(fd, "cannot open", name);
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      CloseAndFail(fd, "cannot open", name);
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      if (S_ISDIR(st.st_mode)) throw IoError("cannot open '" + name + "': Is a directory", TIoFault::NotFound);
+      throw IoError("cannot open '" + name + "': not a regular file", TIoFault::NotRegular);
     }
+    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) CloseAndFail(fd, "cannot open", name);
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -57,14 +97,53 @@ class TPosixFileApi final : public TFileApi {
     if (::fstat(fd, &st) != 0) CloseAndFail(fd, "cannot create", name);
     if (HeldWithoutWriteSharing(Identity(st))) {
       ::close(fd);
-      throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
+      RefuseInput(name);
     }
     if (::ftruncate(fd, 0) != 0) CloseAndFail(fd, "cannot truncate", name);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    files_[fd] = {Identity(st), name, false};
+    Remember(fd, st, name);
     return fd;
+  }
+
+  TFileHandle CreateTemporary(const std::string& final_name, std::string& temp_name) override {
+    CheckReplaceable(final_name);
+    InstallInterruptHandlers();
+    for (int attempt = 0;; ++attempt) {
+      temp_name = TemporaryName(final_name, attempt);
+      const bool guarded = TTemporaryGuard::Guard(temp_name);
+      // O_EXCL: a new file, never one that stood there, nor a link's target.
+      const int fd = ::open(temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+          const int saved = errno;
+          ::close(fd);
+          RemoveFile(temp_name);
+          errno = saved;
+          Fail("cannot create", final_name);
+        }
+        Remember(fd, st, final_name);
+        return fd;
+      }
+      const int saved = errno;
+      if (guarded) TTemporaryGuard::Release(temp_name);
+      errno = saved;
+      if (errno != EEXIST || attempt == 99) Fail("cannot create", final_name);
+    }
+  }
+
+  void ReplaceFile(const std::string& temp_name, const std::string& name) override {
+    if (::rename(temp_name.c_str(), name.c_str()) != 0) {
+      const int saved = errno;
+      RemoveFile(temp_name);
+      errno = saved;
+      Fail("cannot create", name);
+    }
+    TTemporaryGuard::Release(temp_name);
+  }
+
+  void RemoveFile(const std::string& name) noexcept override {
+    ::unlink(name.c_str());
+    TTemporaryGuard::Release(name);
   }
 
   void SeekTo(TFileHandle handle, std::int64_t pos) override {
@@ -125,6 +204,38 @@ class TPosixFileApi final : public TFileApi {
 
   static TIdentity Identity(const struct stat& st) { return {st.st_dev, st.st_ino}; }
   static int Fd(TFileHandle handle) { return static_cast<int>(handle); }
+
+  [[noreturn]] static void RefuseInput(const std::string& name) {
+    throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
+  }
+
+  void Remember(int fd, const struct stat& st, const std::string& name) {
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    files_[fd] = {Identity(st), name, false};
+  }
+
+  // What stands at name may be replaced: nothing, a file that is not the
+  // input (followed through links, so a link to the input is refused as
+  // well), or a link. A folder may not.
+  void CheckReplaceable(const std::string& name) const {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      Fail("cannot create", name);
+    }
+    if (::stat(name.c_str(), &st) == 0 && HeldWithoutWriteSharing(Identity(st))) RefuseInput(name);
+  }
+
+  // A name beside final_name that tells whose it is: final_name, the
+  // process and the attempt.
+  static std::string TemporaryName(const std::string& final_name, int attempt) {
+    const std::string_view folder = FolderOf(final_name);
+    return std::string(folder) + "." + final_name.substr(folder.size()) + ".tessel-" +
+           std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+  }
 
   bool HeldWithoutWriteSharing(const TIdentity& identity) const {
     for (const auto& [fd, file] : files_)

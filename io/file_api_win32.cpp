@@ -10,6 +10,7 @@
 #include <map>
 
 #include "io/file_api.h"
+#include "io/temporary_guard.h"
 
 namespace tessel {
 
@@ -32,8 +33,28 @@ std::string SystemReason(DWORD code) {
   return reason;
 }
 
-[[noreturn]] void Fail(const char* what, const std::string& name, DWORD code) {
-  throw IoError(std::string(what) + " '" + name + "': " + SystemReason(code));
+[[noreturn]] void Fail(const char* what, const std::string& name, DWORD code, TIoFault fault = TIoFault::Other) {
+  throw IoError(std::string(what) + " '" + name + "': " + SystemReason(code), fault);
+}
+
+// Ctrl+C, Ctrl+Break, a closed console window, log-off or shut-down: the
+// files being written aside are removed (they were opened with delete
+// sharing, so the removal takes effect when the process's handles close as
+// it ends), then the default handler ends the process.
+BOOL WINAPI RemoveAsideOnConsoleEvent(DWORD) {
+  TTemporaryGuard::RemoveAll([](const char* name) { ::DeleteFileA(name); });
+  return FALSE;
+}
+
+void InstallConsoleHandler() {
+  static const bool installed = ::SetConsoleCtrlHandler(RemoveAsideOnConsoleEvent, TRUE) != 0;
+  (void)installed;
+}
+
+// The folder part of a path, with its separator ("" for a bare name).
+std::string FolderOf(const std::string& name) {
+  const std::size_t end = name.find_last_of("\\/:");
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
 }
 
 HANDLE Win(TFileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -44,14 +65,55 @@ class TWin32FileApi final : public TFileApi {
   TFileHandle OpenExisting(const std::string& name, bool read_write) override {
     const DWORD access = read_write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD share = read_write ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
-    return Remember(::CreateFileA(name.c_str(), access, share, nullptr, OPEN_EXISTING, kOpenFlags, nullptr), name,
-                    "cannot open");
+    const HANDLE handle = ::CreateFileA(name.c_str(), access, share, nullptr, OPEN_EXISTING, kOpenFlags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      Fail("cannot open", name, code, IsFolder(name) || IsMissing(code) ? TIoFault::NotFound : TIoFault::Other);
+    }
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+      ::CloseHandle(handle);
+      throw IoError("cannot open '" + name + "': not a regular file", TIoFault::NotRegular);
+    }
+    return Remember(handle, name, "cannot open");
   }
 
   TFileHandle CreateOrTruncate(const std::string& name) override {
     return Remember(::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CREATE_ALWAYS, kOpenFlags, nullptr),
                     name, "cannot create");
+  }
+
+  TFileHandle CreateTemporary(const std::string& final_name, std::string& temp_name) override {
+    CheckReplaceable(final_name);
+    InstallConsoleHandler();
+    for (int attempt = 0;; ++attempt) {
+      temp_name = FolderOf(final_name) + "~" + final_name.substr(FolderOf(final_name).size()) + ".tessel-" +
+                  std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+      const bool guarded = TTemporaryGuard::Guard(temp_name);
+      // CREATE_NEW: a new file, never one that stood there. Delete sharing
+      // lets the console handler remove it while it is open.
+      const HANDLE handle = ::CreateFileA(temp_name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, kOpenFlags, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return Remember(handle, final_name, "cannot create");
+      const DWORD code = ::GetLastError();
+      if (guarded) TTemporaryGuard::Release(temp_name);
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt == 99)
+        Fail("cannot create", final_name, code);
+    }
+  }
+
+  void ReplaceFile(const std::string& temp_name, const std::string& name) override {
+    if (!::MoveFileExA(temp_name.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const DWORD code = ::GetLastError();
+      RemoveFile(temp_name);
+      Fail("cannot create", name, code);
+    }
+    TTemporaryGuard::Release(temp_name);
+  }
+
+  void RemoveFile(const std::string& name) noexcept override {
+    ::DeleteFileA(name.c_str());
+    TTemporaryGuard::Release(name);
   }
 
   void SeekTo(TFileHandle handle, std::int64_t pos) override {
@@ -107,6 +169,28 @@ class TWin32FileApi final : public TFileApi {
   }
 
  private:
+  static bool IsMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+  static bool IsFolder(const std::string& name) {
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  // What stands at name may be replaced: nothing, or a file that nobody
+  // holds open against deletion. A folder may not, nor the input, which is
+  // open without delete sharing: asking for delete access to it is refused
+  // as a sharing violation, here before the dump is written, not after.
+  static void CheckReplaceable(const std::string& name) {
+    if (IsFolder(name)) Fail("cannot create", name, ERROR_DIRECTORY);
+    const HANDLE handle = ::CreateFileA(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(handle);
+      return;
+    }
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_SHARING_VIOLATION) Fail("cannot create", name, code);
+  }
+
   // Keeps the name of a newly opened file for later messages, or raises the
   // system's refusal.
   TFileHandle Remember(HANDLE handle, const std::string& name, const char* what) {

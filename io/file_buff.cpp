@@ -12,6 +12,14 @@ std::int64_t OsFileSize(TFileHandle handle) { return FileApi().SizeOf(handle); }
 
 TBaseBuffer::TBaseBuffer(const std::string& file_name) : file_name_(file_name) {}
 
+TBaseBuffer::~TBaseBuffer() {
+  if (!aside_name_.empty()) {
+    DiscardAside();
+  } else {
+    Abandon();
+  }
+}
+
 void TBaseBuffer::SetFileName(const std::string& name) { file_name_ = name; }
 
 void TBaseBuffer::Open(bool read_write) {
@@ -26,10 +34,47 @@ void TBaseBuffer::Rewrite() {
   is_open_ = true;
 }
 
+void TBaseBuffer::RewriteAside() {
+  if (is_open_) return;
+  std::string aside;
+  handle_ = FileApi().CreateTemporary(file_name_, aside);
+  aside_name_ = std::move(aside);
+  is_open_ = true;
+}
+
 void TBaseBuffer::Close() {
   if (!is_open_) return;
   is_open_ = false;
   FileApi().CloseHandle(handle_);
+}
+
+void TBaseBuffer::CommitAside() {
+  try {
+    Close();
+  } catch (...) {
+    DiscardAside();
+    throw;
+  }
+  const std::string aside = std::move(aside_name_);
+  aside_name_.clear();
+  FileApi().ReplaceFile(aside, file_name_);
+}
+
+void TBaseBuffer::DiscardAside() noexcept {
+  Abandon();
+  if (aside_name_.empty()) return;
+  FileApi().RemoveFile(aside_name_);
+  aside_name_.clear();
+}
+
+void TBaseBuffer::Abandon() noexcept {
+  if (!is_open_) return;
+  is_open_ = false;
+  try {
+    FileApi().CloseHandle(handle_);
+  } catch (const IoError&) {
+    // The file is given up: what its closing says no longer matters.
+  }
 }
 
 // ---- TBufferedFile ----------------------------------------------------------
@@ -43,6 +88,35 @@ TBufferedFile::TBufferedFile(const std::string& file_name, std::int32_t buffer_s
   if (!file_name.empty()) SetFileName(file_name);
 }
 
+void TBufferedFile::ThrowIfFailed() const {
+  if (Failed()) throw IoError(failure_);
+}
+
+template <typename TCall>
+auto TBufferedFile::System(const TCall& call) -> decltype(call()) {
+  ThrowIfFailed();
+  try {
+    return call();
+  } catch (const IoError& error) {
+    RecordFailure(error);
+    throw;
+  }
+}
+
+void TBufferedFile::SystemSeek(std::int64_t pos) {
+  System([&] { FileApi().SeekTo(handle_, pos); });
+}
+
+std::int32_t TBufferedFile::SystemRead(std::uint8_t* buf, std::int32_t count) {
+  return System([&] { return FileApi().ReadBytes(handle_, buf, count); });
+}
+
+void TBufferedFile::SystemWrite(const std::uint8_t* buf, std::int32_t count) {
+  System([&] { FileApi().WriteBytes(handle_, buf, count); });
+}
+
+// A file open for reading only is read up to the size it had when opened;
+// a window that comes up short of it means the file was cut meanwhile.
 void TBufferedFile::FillBuffer() {
   buffer_pos_ = 0;
   buffer_count_ = 0;
@@ -50,30 +124,44 @@ void TBufferedFile::FillBuffer() {
     bool& dirty;
     ~ClearDirty() { dirty = false; }
   } clear{dirty_};
-  FileApi().SeekTo(handle_, buffer_offset_);
-  buffer_count_ = FileApi().ReadBytes(handle_, buffer_.get(), buffer_size_);
+  std::int32_t want = buffer_size_;
+  if (read_only_) want = static_cast<std::int32_t>(std::clamp<std::int64_t>(fixed_size_ - buffer_offset_, 0, want));
+  if (want == 0) return;
+  SystemSeek(buffer_offset_);
+  buffer_count_ = SystemRead(buffer_.get(), want);
+  if (read_only_ && buffer_count_ < want) {
+    buffer_count_ = 0;
+    RecordFailure(IoError("cannot read '" + file_name_ + "': input changed while being read"));
+    ThrowIfFailed();
+  }
 }
 
 void TBufferedFile::FlushBuffer() {
   if (!dirty_) return;
-  FileApi().SeekTo(handle_, buffer_offset_);
-  FileApi().WriteBytes(handle_, buffer_.get(), buffer_count_);
+  SystemSeek(buffer_offset_);
+  SystemWrite(buffer_.get(), buffer_count_);
   dirty_ = false;
+}
+
+void TBufferedFile::ResetWindow() {
+  buffer_offset_ = 0;
+  buffer_pos_ = 0;
+  buffer_count_ = 0;
+  dirty_ = false;
+  failure_.clear();
 }
 
 void TBufferedFile::Open(bool read_write) {
   TBaseBuffer::Open(read_write);
   if (!is_open_) return;
+  ResetWindow();
   read_only_ = !read_write;
   fixed_size_ = -1;
   try {
-    buffer_offset_ = 0;
-    buffer_pos_ = 0;
-    buffer_count_ = 0;
+    if (read_only_) fixed_size_ = std::max<std::int64_t>(OsFileSize(handle_), 0);
     FillBuffer();
   } catch (const IoError&) {
-    is_open_ = false;
-    FileApi().CloseHandle(handle_);
+    Abandon();
     throw;
   }
 }
@@ -81,15 +169,30 @@ void TBufferedFile::Open(bool read_write) {
 void TBufferedFile::Rewrite() {
   TBaseBuffer::Rewrite();
   if (!is_open_) return;
+  ResetWindow();
   read_only_ = false;
-  buffer_count_ = 0;
-  buffer_offset_ = 0;
-  buffer_pos_ = 0;
 }
 
+void TBufferedFile::RewriteAside() {
+  TBaseBuffer::RewriteAside();
+  if (!is_open_) return;
+  ResetWindow();
+  read_only_ = false;
+}
+
+// A failed file is closed all the same, and the failure raised again.
 void TBufferedFile::Close() {
   if (!is_open_) return;
-  FlushBuffer();
+  if (Failed()) {
+    Abandon();
+    ThrowIfFailed();
+  }
+  try {
+    FlushBuffer();
+  } catch (const IoError&) {
+    Abandon();
+    throw;
+  }
   TBaseBuffer::Close();
 }
 
@@ -98,10 +201,7 @@ bool TBufferedFile::Eof() { return Position() >= Size(); }
 std::int64_t TBufferedFile::Position() { return buffer_offset_ + buffer_pos_; }
 
 std::int64_t TBufferedFile::Size() {
-  // A file opened for reading only may not be written by anyone while it is
-  // open, so its size on disk is asked for once.
-  if (fixed_size_ < 0 || !read_only_) fixed_size_ = OsFileSize(handle_);
-  const std::int64_t on_disk = fixed_size_;
+  const std::int64_t on_disk = read_only_ ? fixed_size_ : OsFileSize(handle_);
   return std::max(on_disk, buffer_offset_ + buffer_count_);
 }
 
@@ -213,8 +313,8 @@ void TBufferedFile::WriteLong(const std::uint8_t* buf, std::size_t count) {
   while (count > size) {
     FlushBuffer();
     buffer_offset_ += buffer_size_;
-    FileApi().SeekTo(handle_, buffer_offset_);
-    FileApi().WriteBytes(handle_, buf, buffer_size_);
+    SystemSeek(buffer_offset_);
+    SystemWrite(buf, buffer_size_);
     buf += size;
     count -= size;
   }

@@ -21,7 +21,9 @@ std::int64_t OsFileSize(TFileHandle handle);
 class TBaseBuffer {
  public:
   explicit TBaseBuffer(const std::string& file_name);
-  virtual ~TBaseBuffer() = default;
+  // A file still open is closed without writing what the buffer holds, and
+  // a file written aside and not committed is removed.
+  virtual ~TBaseBuffer();
   TBaseBuffer(const TBaseBuffer&) = delete;
   TBaseBuffer& operator=(const TBaseBuffer&) = delete;
 
@@ -30,7 +32,17 @@ class TBaseBuffer {
   virtual void SetFileName(const std::string& name);
   virtual void Open(bool read_write);
   virtual void Rewrite();
+  // Like Rewrite, but the new contents are written aside, to a new file in
+  // the same folder; the file of this name stays as it was until
+  // CommitAside moves them into its place (replacing a symbolic link that
+  // stands there, never writing through it). DiscardAside, or destruction,
+  // removes them instead.
+  virtual void RewriteAside();
   virtual void Close();
+  // Closes a file written aside and moves it into place.
+  void CommitAside();
+  // Closes a file written aside without writing the buffer and removes it.
+  void DiscardAside() noexcept;
   virtual bool Eof() = 0;
   virtual std::int64_t Position() = 0;
   virtual std::int64_t Size() = 0;
@@ -44,7 +56,11 @@ class TBaseBuffer {
   bool IsOpen() const { return is_open_; }
 
  protected:
+  // Closes the handle, ignoring a failure: the file is given up.
+  void Abandon() noexcept;
+
   std::string file_name_;
+  std::string aside_name_;  // where the contents are written aside, until committed
   bool is_open_ = false;
   TFileHandle handle_ = 0;
 };
@@ -58,6 +74,7 @@ class TBufferedFile : public TBaseBuffer {
   void FlushBuffer() override;
   void Open(bool read_write) override;
   void Rewrite() override;
+  void RewriteAside() override;
   void Close() override;
   bool Eof() override;
   std::int64_t Position() override;
@@ -73,6 +90,15 @@ class TBufferedFile : public TBaseBuffer {
   void WriteLong(const std::uint8_t* buf, std::size_t count);
   void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
   void Flush() override;
+
+  // A file whose positioning, read or write failed stays failed: every
+  // later transfer to or from the system raises the same IoError again
+  // without calling it, and Close closes the handle and raises it too. A
+  // writer that cannot raise (a destructor) records its failure here.
+  bool Failed() const { return !failure_.empty(); }
+  void RecordFailure(const IoError& error) {
+    if (!Failed()) failure_ = error.what();
+  }
 
   // Fast paths on the window for the readers and writers of the stream,
   // inline because they serve every value. They do what Read and Write do
@@ -117,6 +143,16 @@ class TBufferedFile : public TBaseBuffer {
  private:
   void ReadAcrossWindows(std::uint8_t* out, std::uint16_t count, std::uint16_t& done);
   void WriteAcrossWindows(const std::uint8_t* in, std::uint16_t count, std::uint16_t& done);
+  // The system's transfers, each refused at once once the file has failed,
+  // and each failure recorded: call, run through System.
+  template <typename TCall>
+  auto System(const TCall& call) -> decltype(call());
+  void SystemSeek(std::int64_t pos);
+  std::int32_t SystemRead(std::uint8_t* buf, std::int32_t count);
+  void SystemWrite(const std::uint8_t* buf, std::int32_t count);
+  void ThrowIfFailed() const;
+  // Resets the window to the file's start, empty and clean.
+  void ResetWindow();
 
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::int32_t buffer_size_;
@@ -125,7 +161,11 @@ class TBufferedFile : public TBaseBuffer {
   std::int32_t buffer_pos_ = 0;
   bool dirty_ = false;
   bool read_only_ = false;
-  std::int64_t fixed_size_ = -1;  // the size on disk of a read-only file
+  // The size of a file open for reading only, taken from its handle when it
+  // was opened: what it holds then is what is read, bytes appended later
+  // are not, and one that is cut short meanwhile fails the read.
+  std::int64_t fixed_size_ = -1;
+  std::string failure_;  // the first failure's message, empty while none
 };
 
 // The class of the run's two streams. Besides the buffered file it records

@@ -15,23 +15,61 @@ const std::string* TMemoryFiles::Get(const std::string& name) const {
   return it == files_.end() ? nullptr : it->second.get();
 }
 
+void TMemoryFiles::Resize(const std::string& name, std::size_t size) {
+  const auto it = files_.find(name);
+  if (it != files_.end()) it->second->resize(size);
+}
+
+std::vector<std::string> TMemoryFiles::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files_) names.push_back(name);
+  return names;
+}
+
+bool TMemoryFiles::HeldWithoutWriteSharing(const std::shared_ptr<std::string>& bytes) const {
+  for (const auto& [handle, file] : open_)
+    if (file.denies_write && file.bytes == bytes) return true;
+  return false;
+}
+
+TFileHandle TMemoryFiles::Remember(std::shared_ptr<std::string> bytes, const std::string& name, bool denies_write) {
+  open_[next_handle_] = {std::move(bytes), name, 0, denies_write};
+  return next_handle_++;
+}
+
 TFileHandle TMemoryFiles::OpenExisting(const std::string& name, bool read_write) {
   const auto it = files_.find(name);
-  if (it == files_.end()) throw IoError("cannot open '" + name + "': No such file or directory");
-  open_[next_handle_] = {it->second, name, 0, !read_write};
-  return next_handle_++;
+  if (it == files_.end()) throw IoError("cannot open '" + name + "': No such file or directory", TIoFault::NotFound);
+  return Remember(it->second, name, !read_write);
 }
 
 TFileHandle TMemoryFiles::CreateOrTruncate(const std::string& name) {
   auto& bytes = files_[name];
   if (!bytes) bytes = std::make_shared<std::string>();
-  for (const auto& [handle, file] : open_)
-    if (file.denies_write && file.bytes == bytes)
-      throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
+  if (HeldWithoutWriteSharing(bytes))
+    throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
   bytes->clear();
-  open_[next_handle_] = {bytes, name, 0, false};
-  return next_handle_++;
+  return Remember(bytes, name, false);
 }
+
+TFileHandle TMemoryFiles::CreateTemporary(const std::string& final_name, std::string& temp_name) {
+  const auto it = files_.find(final_name);
+  if (it != files_.end() && HeldWithoutWriteSharing(it->second))
+    throw IoError("cannot create '" + final_name + "': it is the input file, which is open for reading only");
+  temp_name = final_name + ".tmp" + std::to_string(++temporaries_);
+  auto bytes = std::make_shared<std::string>();
+  files_[temp_name] = bytes;
+  return Remember(std::move(bytes), final_name, false);
+}
+
+void TMemoryFiles::ReplaceFile(const std::string& temp_name, const std::string& name) {
+  const auto it = files_.find(temp_name);
+  if (it == files_.end()) throw IoError("cannot create '" + name + "': No such file or directory");
+  files_[name] = it->second;
+  files_.erase(temp_name);
+}
+
+void TMemoryFiles::RemoveFile(const std::string& name) noexcept { files_.erase(name); }
 
 TMemoryFiles::TOpenFile& TMemoryFiles::At(TFileHandle handle) {
   const auto it = open_.find(handle);
@@ -57,6 +95,9 @@ std::int32_t TMemoryFiles::ReadBytes(TFileHandle handle, void* buf, std::int32_t
 
 void TMemoryFiles::WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) {
   TOpenFile& file = At(handle);
+  ++writes_;
+  if (failing_write_ > 0 && --failing_write_ == 0)
+    throw IoError("cannot write '" + file.name + "': No space left on device");
   if (write_budget_ >= 0) {
     if (count > write_budget_) throw IoError("cannot write '" + file.name + "': No space left on device");
     write_budget_ -= count;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/file_api.h"
 
@@ -23,9 +24,22 @@ class TMemoryFiles final : public TFileApi {
   bool Exists(const std::string& name) const { return Get(name) != nullptr; }
   // Writes beyond this many bytes in total fail with IoError; -1: no limit.
   void SetWriteBudget(std::int64_t bytes) { write_budget_ = bytes; }
+  // The write-th call of WriteBytes from now on (1 the next) fails with
+  // IoError, as a disk that fills up at that place; 0: none fails.
+  void FailWrite(std::int64_t write) { failing_write_ = write; }
+  // The calls of WriteBytes so far, failed ones included.
+  std::int64_t WriteCount() const { return writes_; }
+  // Changes the length of the file in place, as another program may while
+  // it is open here: cut short, or grown by zero bytes.
+  void Resize(const std::string& name, std::size_t size);
+  // The names of all files, in order.
+  std::vector<std::string> Names() const;
 
   TFileHandle OpenExisting(const std::string& name, bool read_write) override;
   TFileHandle CreateOrTruncate(const std::string& name) override;
+  TFileHandle CreateTemporary(const std::string& final_name, std::string& temp_name) override;
+  void ReplaceFile(const std::string& temp_name, const std::string& name) override;
+  void RemoveFile(const std::string& name) noexcept override;
   void SeekTo(TFileHandle handle, std::int64_t pos) override;
   std::int32_t ReadBytes(TFileHandle handle, void* buf, std::int32_t count) override;
   void WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) override;
@@ -41,11 +55,17 @@ class TMemoryFiles final : public TFileApi {
     bool denies_write = false;
   };
   TOpenFile& At(TFileHandle handle);
+  // True when bytes are those of a file open for reading only.
+  bool HeldWithoutWriteSharing(const std::shared_ptr<std::string>& bytes) const;
+  TFileHandle Remember(std::shared_ptr<std::string> bytes, const std::string& name, bool denies_write);
 
   std::map<std::string, std::shared_ptr<std::string>> files_;
   std::map<TFileHandle, TOpenFile> open_;
   TFileHandle next_handle_ = 1;
   std::int64_t write_budget_ = -1;
+  std::int64_t failing_write_ = 0;
+  std::int64_t writes_ = 0;
+  int temporaries_ = 0;
 };
 
 }  // namespace tessel

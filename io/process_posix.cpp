@@ -47,6 +47,10 @@ void PrepareProcess() {
   // A dump that outgrows the file-size limit must fail as a write error
   // with a message, not kill the process silently.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A console that went away (a closed pipe) must not end the run: the
+  // dump and the exit code do not depend on whether anyone reads the
+  // console, and its writes simply fail.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void NativeConsoleWrite(bool to_error, std::string_view bytes) {

@@ -134,7 +134,16 @@ class TDumpWriter {
   explicit TDumpWriter(TIOStream& out) : out_(&out) {}
   // Appends to block instead of writing to a stream.
   explicit TDumpWriter(TTextBlock& block) : block_(&block) {}
-  ~TDumpWriter() { Commit(); }
+  // Hands over what was written. A destructor may not raise: a failure
+  // of the stream is recorded in it instead, and raised again by its next
+  // transfer or its closing.
+  ~TDumpWriter() {
+    try {
+      Commit();
+    } catch (const IoError& error) {
+      if (out_ != nullptr) out_->RecordFailure(error);
+    }
+  }
   TDumpWriter(const TDumpWriter&) = delete;
   TDumpWriter& operator=(const TDumpWriter&) = delete;
 

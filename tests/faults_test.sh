@@ -25,6 +25,11 @@ cat >"$work/model.txt" <<'EOF'
 'BOB1' 'MAT5' l:700 repeat 700 { repeat 24 { w:1000 } } '/MAT' 'BODY' w:0 '/BOD' '/BOB'
 EOF
 "$bobgen" "$work/model.txt" "$work/model.bob" || exit 1
+# A model large enough that a run lasts a while (half a million points).
+cat >"$work/large.txt" <<'EOF'
+'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:0 l:0 'POIN' l:500000 repeat 500000 { w:25 l:1 l:2 l:3 l:4 l:5 l:6 l:7 } '/POI' '/BOD' '/BOB'
+EOF
+"$bobgen" "$work/large.txt" "$work/large.bob" || exit 1
 
 # ---- helpers ----------------------------------------------------------------
 
@@ -72,6 +77,16 @@ expect_out() { [[ $out == *"$1"* ]] || fail "standard output lacks '$1': $out"; 
 expect_no_elapsed_time() { [[ $out != *"Elapsed time"* ]] || fail "the run went on to its end: $out"; }
 expect_input_unchanged() { cmp -s "$work/model.bob" "$dir/${1:-model.bob}" || fail "the input changed"; }
 expect_missing() { [[ ! -e $dir/$1 && ! -L $dir/$1 ]] || fail "$1 was created"; }
+# Nothing but what the case put there and the names given is in its folder:
+# no file written aside is left behind.
+expect_only() {
+  local listing want
+  listing=$(cd "$dir" && ls -A | sort)
+  want=$(printf '%s\n' tessel tessel.ini "$@" | sort)
+  [[ $listing == "$want" ]] || fail "the folder holds: $(echo $listing), expected: $(echo $want)"
+}
+old_dump() { printf 'the dump of an earlier run\r\n' >"$dir/model.dmp"; }
+expect_old_dump() { [[ $(cat "$dir/model.dmp") == $'the dump of an earlier run\r' ]] || fail "the earlier dump was lost"; }
 
 # ---- the dump cannot be created -----------------------------------------------
 
@@ -99,8 +114,10 @@ chmod 755 "$dir"
 
 # A file-size limit of 64 KB (ulimit counts 1024-byte blocks): the first
 # window reaches the disk, the second write fails. tessel ignores SIGXFSZ,
-# so the write fails with a message instead of the signal ending it.
+# so the write fails with a message instead of the signal ending it. The
+# dump is written aside, so the earlier one survives and nothing is left.
 setup write_fails_part_way
+old_dump
 (ulimit -f 64 && run ./tessel model.bob && echo "$code" >"$dir.code")
 code=$(cat "$dir.code" 2>/dev/null || echo "killed")
 err=$(cat "$dir.err")
@@ -109,6 +126,59 @@ expect_code 1
 expect_err "cannot write 'model.dmp': File too large"
 expect_no_elapsed_time
 expect_input_unchanged
+expect_old_dump
+expect_only model.bob model.dmp
+
+# An interrupt (Ctrl+C) or a termination in the middle of a run: the file
+# written aside is removed, the earlier dump stays. The run is a large
+# model, and the signal comes once the file aside exists.
+for signal in INT TERM; do
+  setup "interrupted_by_$signal"
+  cp "$work/large.bob" "$dir/model.bob"
+  old_dump
+  (cd "$dir" && exec ./tessel model.bob </dev/null >"$dir.out" 2>"$dir.err") &
+  pid=$!
+  for _ in $(seq 1000); do
+    compgen -G "$dir/.model.dmp.tessel-*" >/dev/null && break
+    sleep 0.005
+  done
+  kill -s "$signal" "$pid" 2>/dev/null
+  wait "$pid"
+  code=$?
+  if ((code == 0)); then
+    echo "SKIP $case: the run ended before the signal came"
+  else
+    [[ $code == $((128 + $(kill -l "$signal"))) ]] || fail "exit code $code, expected the signal's"
+  fi
+  cmp -s "$work/large.bob" "$dir/model.bob" || fail "the input changed"
+  ((code == 0)) || expect_old_dump
+  expect_only model.bob model.dmp
+done
+
+# ---- odd files in the dump's place -------------------------------------------------
+
+# A symbolic link at the dump's name is replaced by the dump; the file it
+# pointed to is not written, and a dangling link creates nothing.
+setup dump_name_is_a_link_elsewhere
+printf 'not yours\n' >"$dir/other.txt"
+ln -s other.txt "$dir/model.dmp"
+ln -s missing/target.txt "$dir/dangling.dmp"
+run ./tessel model.bob
+expect_code 0
+[[ -f $dir/model.dmp && ! -L $dir/model.dmp ]] || fail "the link was not replaced by the dump"
+[[ $(cat "$dir/other.txt") == "not yours" ]] || fail "the file behind the link was written"
+cp "$dir/model.bob" "$dir/dangling.bob"
+run ./tessel dangling.bob
+expect_code 0
+[[ -f $dir/dangling.dmp && ! -L $dir/dangling.dmp ]] || fail "the dangling link was not replaced"
+[[ ! -e $dir/missing ]] || fail "the dangling link's target was created"
+
+# A FIFO at the dump's name is replaced too: nothing waits on it.
+setup dump_name_is_a_fifo
+mkfifo "$dir/model.dmp"
+run timeout 20 ./tessel model.bob
+expect_code 0
+[[ -f $dir/model.dmp ]] || fail "the FIFO was not replaced by the dump"
 
 # ---- the dump path is the input ---------------------------------------------------
 
@@ -140,8 +210,29 @@ setup input_is_a_folder
 mkdir "$dir/folder.bob"
 run ./tessel folder.bob
 expect_code 1
-expect_out "Error : file not found."
+expect_out "Error : file not found: 'folder.bob'."
 expect_missing folder.dmp
+
+# A FIFO, a device or a pipe given as the input: a start-up message that
+# names it, no dump, and nothing waits for a writer.
+setup input_is_a_fifo
+mkfifo "$dir/fifo.bob"
+run timeout 20 ./tessel fifo.bob
+expect_code 1
+expect_out "Error : not a regular file: 'fifo.bob'."
+expect_missing fifo.dmp
+
+setup input_is_a_device
+run timeout 20 ./tessel /dev/zero
+expect_code 1
+expect_out "Error : not a regular file: '/dev/zero'."
+
+setup input_is_standard_input
+(cd "$dir" && echo "BOB1" | timeout 20 ./tessel /dev/stdin >"$dir.out" 2>"$dir.err")
+code=$?
+out=$(cat "$dir.out")
+expect_code 1
+expect_out "Error : not a regular file: '/dev/stdin'."
 
 setup input_unreadable
 chmod 000 "$dir/model.bob"
@@ -151,6 +242,24 @@ if run_unprivileged ./tessel model.bob; then
   expect_missing model.dmp
 fi
 chmod 644 "$dir/model.bob"
+expect_input_unchanged
+
+# ---- the console goes away ----------------------------------------------------------
+
+# Standard output is a pipe whose reader has gone: the console's writes fail,
+# but the run is not ended by SIGPIPE and its dump and exit code are those
+# of any run. (The pipe: a FIFO opened for reading and writing, then for
+# writing, then closed for reading, so that no reader is left.)
+setup console_pipe_closed
+mkfifo "$dir/pipe"
+exec 4<>"$dir/pipe"
+exec 5>"$dir/pipe"
+exec 4<&-
+(cd "$dir" && exec ./tessel model.bob </dev/null >&5 2>"$dir.err")
+code=$?
+exec 5>&-
+expect_code 0
+[[ -s $dir/model.dmp ]] || fail "no dump was written"
 expect_input_unchanged
 
 # ---- no threads to be had ----------------------------------------------------------
