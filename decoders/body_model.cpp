@@ -15,6 +15,9 @@ namespace {
 // Point records index their values with 32 bits; a point has at most 11.
 constexpr std::int64_t kMaxTableSize = 0xFFFFFFFF / 11;
 
+// Unread points the run may still keep; nothing before a run sets it.
+std::int64_t UnreadPointsLeft = 0;
+
 }  // namespace
 
 void ResetBodyModel() {
@@ -24,6 +27,16 @@ void ResetBodyModel() {
   MergedPoints = TMergedPoints{};
   BodyParts.Entries = std::vector<TPartEntry>{};
   PointMap = TIndex{};
+}
+
+void ResetUnreadPointBudget(std::int64_t input_size) {
+  UnreadPointsLeft = std::max<std::int64_t>(input_size, 0) / kMinPointBytes;
+}
+
+std::size_t TakeUnreadPoints(std::size_t wanted) {
+  const std::size_t given = std::min(wanted, static_cast<std::size_t>(UnreadPointsLeft));
+  UnreadPointsLeft -= static_cast<std::int64_t>(given);
+  return given;
 }
 
 std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes) {

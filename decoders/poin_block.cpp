@@ -17,9 +17,6 @@ namespace tessel {
 
 namespace {
 
-// A point is at least its tag and the 7 values of the smallest kind.
-constexpr std::int64_t kMinPointBytes = 2 + 7 * 4;
-
 // Reads the value_count values of point p into the table. When the values
 // outgrow what was reserved, room is made for the points still to come as
 // if they were all of this kind, so that a table of one kind grows once.
@@ -46,36 +43,74 @@ void KeepUnreadValues(TPoint& table, const std::vector<std::int32_t>& old_values
   }
 }
 
-// The points from index i on that the input's window holds whole, read
-// straight from it while the table has room for them: most points of a
-// large table are such. Returns the index after the last point read; a
-// point of unknown kind, one across the window's edge and one that needs
-// more room are left to the point-by-point reading.
-std::size_t ReadWholePoints(TIOStream& in, TPoint& table, std::size_t i, std::size_t count) {
+// How many of the points_left points at p the window holds whole, up to
+// the first of unknown kind, and how many values they have, as far as
+// value_room takes them: the whole points are counted by their tags first,
+// so that the table grows by what they hold and no more.
+struct TWholePoints {
+  std::size_t points = 0;
+  std::size_t values = 0;
+};
+TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, std::size_t points_left,
+                              std::size_t value_room) {
+  TWholePoints whole;
+  while (whole.points < points_left && end - p >= 2) {
+    const auto value_count = static_cast<std::size_t>(KnownValueCount(p[0] << 8 | p[1]));
+    const auto bytes = static_cast<std::ptrdiff_t>(2 + 4 * value_count);
+    if (value_count == 0 || end - p < bytes || value_room - whole.values < value_count) break;
+    ++whole.points;
+    whole.values += value_count;
+    p += bytes;
+  }
+  return whole;
+}
+
+// The points from index i on, up to last, that the input's window holds
+// whole, read straight from it while the values have room for them: most
+// points of a large table are such. Returns the index after the last point
+// read; a point of unknown kind, one across the window's edge and one that
+// needs more room are left to the point-by-point reading.
+std::size_t ReadWholePoints(TIOStream& in, TPoint& table, std::size_t i, std::size_t last) {
   const std::uint8_t* p = in.ReadWindow(0);
   const std::uint8_t* const begin = p;
-  const std::uint8_t* const end = p + in.WindowLeft();
   std::vector<std::int32_t>& values = table.Values;
   std::size_t filled = values.size();
-  // Room for as many values as the window can hold, or the table takes.
-  values.resize(filled + std::min(values.capacity() - filled, static_cast<std::size_t>(end - p) / 4));
-  const std::size_t last = std::min(count, table.Points.size());
-  while (i < last && end - p >= 2) {
+  const TWholePoints whole =
+      CountWholePoints(p, p + in.WindowLeft(), last > i ? last - i : 0, values.capacity() - filled);
+  values.resize(filled + whole.values);
+  if (table.Points.size() < i + whole.points) table.Points.resize(i + whole.points);
+  for (std::size_t n = 0; n < whole.points; ++n) {
     const std::int32_t tag = p[0] << 8 | p[1];
     const int value_count = KnownValueCount(tag);
-    const auto bytes = static_cast<std::ptrdiff_t>(2 + 4 * value_count);
-    if (value_count == 0 || end - p < bytes || values.size() - filled < static_cast<std::size_t>(value_count)) break;
     TIPoint& point = table.Points[i++];
     point.PointTag = tag;
     point.ValueStart = static_cast<std::uint32_t>(filled);
     point.ValueCount = static_cast<std::uint16_t>(value_count);
     for (int j = 0; j < value_count; ++j) values[filled + j] = BigEndianLong(p + 2 + 4 * j);
     filled += static_cast<std::size_t>(value_count);
-    p += bytes;
+    p += 2 + 4 * value_count;
   }
-  values.resize(filled);
   in.Skip(static_cast<std::int32_t>(p - begin));
   return i;
+}
+
+// Room for the points the block declared but did not read, up to the
+// table's room, as a table resized to the count keeps it; the room beyond
+// the records an earlier POIN block of the body left is taken from the
+// run's budget. Returns the number of points left out.
+std::size_t KeepUnreadPoints(TPoint& table, std::size_t room) {
+  if (table.Points.size() >= room) return 0;
+  const std::size_t unread = room - table.Points.size();
+  const std::size_t kept = TakeUnreadPoints(unread);
+  table.Points.resize(table.Points.size() + kept);
+  return unread - kept;
+}
+
+void WriteLeftOutPoints(TIOStream& out, std::size_t left_out) {
+  std::string line(CP1251("//Warn: POIN: места для непрочитанных точек больше нет, пропущено строк: "));
+  AppendInt(line, static_cast<std::int64_t>(left_out));
+  line += ".\r\n";
+  WriteText(out, line);
 }
 
 }  // namespace
@@ -94,18 +129,21 @@ int PointValueCount(std::int32_t point_tag, TIOStream& out) {
 // The table is sized by the point count, but never beyond what the input
 // can still hold; points are read up to the count all the same, so that a
 // file cut short is read to its very end. A point cut short by the end is
-// not kept, nor is room left for points that were never there.
+// not kept, nor is room left for points that were never there. Records
+// are made as points are read; the room for points a point of unknown kind
+// left unread is made at the end, as far as the run's budget allows.
 void ReadPOIN(TIOStream& in, TIOStream& out) {
   TPoint& table = BodyPoints;
   const std::int32_t count = ReadLong(in);
   const std::size_t room = TableSize(in, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
-  table.Points.resize(room);
+  table.Points.resize(std::min(table.Points.size(), room));  // the records an earlier block left
+  table.Points.reserve(room);
   table.Values.reserve(room * KnownValueCount(25));
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = 0;
   for (; i < points && !InputEnded(in, out); ++i) {
-    i = ReadWholePoints(in, table, i, points);
+    i = ReadWholePoints(in, table, i, std::min(points, room));
     if (i == points) break;
     if (i == table.Points.size()) table.Points.emplace_back();
     TIPoint& p = table.Points[i];
@@ -117,8 +155,10 @@ void ReadPOIN(TIOStream& in, TIOStream& out) {
     if (in.PastEnd()) break;
   }
   if (in.PastEnd()) table.Points.resize(i);
+  const std::size_t left_out = in.PastEnd() ? 0 : KeepUnreadPoints(table, room);
   KeepUnreadValues(table, old_values, i);
   CheckClosingTag(in, out, "/POI");
+  if (left_out > 0) WriteLeftOutPoints(out, left_out);
 }
 
 }  // namespace tessel
