@@ -5,12 +5,11 @@
 
 namespace tessel {
 
+// Messages go to standard error, so that a dump's console output piped
+// elsewhere never mixes with them.
 void Report(std::int32_t code, const std::string& text) {
-  ConsoleOut("\r\n");
   const char* prefix = code > 2000 ? "Error : " : code > 1000 ? "Warn : " : "Note : ";
-  ConsoleOut(prefix);
-  ConsoleOut(text);
-  ConsoleOut("\r\n");
+  ConsoleErr("\r\n" + std::string(prefix) + text + "\r\n");
   if (code > 3000) throw TRunEnded{kExitFailed};
 }
 

@@ -16,7 +16,7 @@ struct TRunEnded {
 
 enum : int { kExitDumped = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// Writes an empty line and the message. For codes above 3000 it then ends
+// Writes an empty line and the message on standard error. For codes above 3000 it then ends
 // the run (throws TRunEnded with kExitFailed).
 void Report(std::int32_t code, const std::string& text);
 

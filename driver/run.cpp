@@ -47,16 +47,46 @@ void ReportFailure(const std::string& message) { ConsoleErr("tessel: error: " + 
 
 }  // namespace
 
-void ShowUsage(const std::string& exe_path) {
+std::string UsageText(const std::string& exe_path) {
+  const std::string exe_name = ExtractFileName(exe_path);
   std::string text = "\r\n Dump BOB-files for X2. ";
   text += kVersion;
   text += " \r\n";
   text += kCreditsLine;
   text += "\r\n\r\n  Use :   ";
-  text += ExtractFileName(exe_path);
-  text += " <in_file.bob>\r\n\r\n\r\n";
-  ConsoleOut(text);
+  text += exe_name;
+  text += " <in_file.bob>\r\n";
+  text += "          " + exe_name + " --help | --version\r\n";
+  text += "\r\n  The dump is written beside the input, under its name with the OutputExt of the\r\n";
+  text += "  configuration (.dmp). The configuration is " + ChangeFileExt(exe_name, ".ini") +
+          " beside the executable.\r\n";
+  text += "  An argument that names an existing file is a file; -- ends the options.\r\n\r\n";
+  return text;
+}
+
+void ShowUsage(const std::string& exe_path) {
+  ConsoleErr(UsageText(exe_path));
   throw TRunEnded{kExitUsage};
+}
+
+TRequest ParseArguments(const std::vector<std::string>& args, std::vector<std::string>& files) {
+  bool options = true;
+  TRequest request = TRequest::Dump;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+      continue;
+    }
+    const bool help = arg == "-h" || arg == "--help" || arg == "/?";
+    const bool version = arg == "--version";
+    if (options && (help || version) && !FileApi().IsFile(arg)) {
+      if (request == TRequest::Dump) request = help ? TRequest::Help : TRequest::Version;
+      continue;
+    }
+    files.push_back(arg);
+  }
+  if (request == TRequest::Dump && files.size() != 1) return TRequest::Usage;
+  return request;
 }
 
 namespace {
@@ -92,11 +122,23 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
   run.StartTime = std::chrono::steady_clock::now();
   // Numbers are formatted and parsed with "." by construction (no locale
   // is consulted anywhere), so there is no separator to fix here.
-  if (args.size() != 1) ShowUsage(exe_path);
-  run.InputName = args[0];
+  std::vector<std::string> files;
+  switch (ParseArguments(args, files)) {
+    case TRequest::Help:
+      ConsoleOut(UsageText(exe_path));
+      throw TRunEnded{kExitDumped};
+    case TRequest::Version:
+      ConsoleOut(std::string("tessel ") + kVersion + "\r\n");
+      throw TRunEnded{kExitDumped};
+    case TRequest::Usage:
+      ShowUsage(exe_path);
+    case TRequest::Dump:
+      break;
+  }
+  run.InputName = files[0];
   const std::string config_name = ChangeFileExt(exe_path, ".ini");
   OpenInput(run);
-  if (!FileApi().IsFile(config_name)) Report(3002, "config file not found.");
+  if (!FileApi().IsFile(config_name)) Report(3002, "config file not found: '" + config_name + "'.");
   LoadConfig(config_name);
   CreateDump(run);
 }

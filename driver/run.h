@@ -30,7 +30,18 @@ int TesselRun(const std::vector<std::string>& args, const std::string& exe_path)
 void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path);
 void DumpFile(TRun& run);
 void Shutdown(TRun& run);
-// The usage text; ends the run with the usage exit code.
+// What the command line asks for: a dump of its one file, the usage text
+// (-h, --help, /?) or the version (--version), each alone; anything else
+// gets the usage text as an error.
+enum class TRequest { Dump, Help, Version, Usage };
+// The request of args, and the files they name. "--" ends the options,
+// and an argument that names an existing file is a file, whatever it looks
+// like.
+TRequest ParseArguments(const std::vector<std::string>& args, std::vector<std::string>& files);
+
+// The usage text, naming the executable by its file name.
+std::string UsageText(const std::string& exe_path);
+// The usage text on standard error; ends the run with the usage exit code.
 [[noreturn]] void ShowUsage(const std::string& exe_path);
 
 // The elapsed time as a time of day, H:MM:SS.

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "driver/file_names.h"
 #include "driver/run.h"
@@ -32,6 +33,38 @@ TEST(ExtractFileName, DropsTheDirectory) {
   EXPECT_EQ(ExtractFileName("/usr/bin/tessel"), "tessel");
   EXPECT_EQ(ExtractFileName("C:\\Tools\\tessel.exe"), "tessel.exe");
   EXPECT_EQ(ExtractFileName("tessel"), "tessel");
+}
+
+// Options are recognised alone, "--" ends them, and an argument that
+// names an existing file is always that file.
+TEST(ParseArguments, TellsOptionsFromFiles) {
+  TMemoryFiles files;
+  files.Put("--version", "");
+  TFileApi* previous = SetFileApi(&files);
+  struct TCase {
+    std::vector<std::string> args;
+    TRequest request;
+    std::vector<std::string> files;
+  };
+  const TCase cases[] = {
+      {{"ship.bob"}, TRequest::Dump, {"ship.bob"}},
+      {{"-h"}, TRequest::Help, {}},
+      {{"--help"}, TRequest::Help, {}},
+      {{"/?"}, TRequest::Help, {}},
+      {{"--help", "-h"}, TRequest::Help, {}},
+      {{"--version"}, TRequest::Dump, {"--version"}},  // a file of that name stands here
+      {{"--", "--help"}, TRequest::Dump, {"--help"}},
+      {{"--", "-h", "x"}, TRequest::Usage, {"-h", "x"}},
+      {{}, TRequest::Usage, {}},
+      {{"a.bob", "b.bob"}, TRequest::Usage, {"a.bob", "b.bob"}},
+      {{"--"}, TRequest::Usage, {}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> named;
+    EXPECT_EQ(ParseArguments(c.args, named), c.request) << testing::PrintToString(c.args);
+    EXPECT_EQ(named, c.files) << testing::PrintToString(c.args);
+  }
+  SetFileApi(previous);
 }
 
 TEST(ElapsedText, IsATimeOfDayWithoutDaysOrFractions) {

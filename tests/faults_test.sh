@@ -210,7 +210,7 @@ setup input_is_a_folder
 mkdir "$dir/folder.bob"
 run ./tessel folder.bob
 expect_code 1
-expect_out "Error : file not found: 'folder.bob'."
+expect_err "Error : file not found: 'folder.bob'."
 expect_missing folder.dmp
 
 # A FIFO, a device or a pipe given as the input: a start-up message that
@@ -219,20 +219,20 @@ setup input_is_a_fifo
 mkfifo "$dir/fifo.bob"
 run timeout 20 ./tessel fifo.bob
 expect_code 1
-expect_out "Error : not a regular file: 'fifo.bob'."
+expect_err "Error : not a regular file: 'fifo.bob'."
 expect_missing fifo.dmp
 
 setup input_is_a_device
 run timeout 20 ./tessel /dev/zero
 expect_code 1
-expect_out "Error : not a regular file: '/dev/zero'."
+expect_err "Error : not a regular file: '/dev/zero'."
 
 setup input_is_standard_input
 (cd "$dir" && echo "BOB1" | timeout 20 ./tessel /dev/stdin >"$dir.out" 2>"$dir.err")
 code=$?
-out=$(cat "$dir.out")
+err=$(cat "$dir.err")
 expect_code 1
-expect_out "Error : not a regular file: '/dev/stdin'."
+expect_err "Error : not a regular file: '/dev/stdin'."
 
 setup input_unreadable
 chmod 000 "$dir/model.bob"

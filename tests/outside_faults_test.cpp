@@ -217,7 +217,8 @@ TEST(StartupFaults, MissingInputIsNamed) {
   CaptureConsole(nullptr, nullptr);
   SetFileApi(previous);
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(out, "\r\nError : file not found: '/run/none.bob'.\r\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "\r\nError : file not found: '/run/none.bob'.\r\n");
   EXPECT_EQ(files.Names(), std::vector<std::string>{robust::kIniPath});
 }
 

@@ -263,7 +263,7 @@ TEST_P(ConstErrorTest, ReportEndsTheRunNamingTheWholeKey) {
   CaptureConsole(nullptr, nullptr);
   EXPECT_TRUE(ended) << c.name << "=" << c.value;
   EXPECT_EQ(exit_code, kExitFailed);
-  EXPECT_EQ(out, "\r\nError : " + std::string(CP1251("неверная конфигурация параметра ")) + c.name + "\r\n");
+  EXPECT_EQ(err, "\r\nError : " + std::string(CP1251("неверная конфигурация параметра ")) + c.name + "\r\n");
   EXPECT_EQ(Const('a').Kind, 'F') << "entries before the bad one are read";
   EXPECT_EQ(Const('z').Kind, 0) << "entries after the bad one are not";
 }

@@ -136,18 +136,23 @@ is_posix_only() {
 }
 
 # The usage text names the executable's file name, which is tessel.exe on
-# Windows: such a case runs from a copy whose expected.stdout says so.
+# Windows: such a case runs from a copy whose expected.stdout or
+# expected.stderr says so.
 windows_case() {
-  local case_dir=$1 name copy
+  local case_dir=$1 name copy file
   name=$(basename "$case_dir")
-  if ! LC_ALL=C grep -q -F '  Use :   tessel <' "$case_dir/expected.stdout" 2>/dev/null; then
+  if ! cat "$case_dir/expected.stdout" "$case_dir/expected.stderr" 2>/dev/null |
+    LC_ALL=C grep -q -F '  Use :   tessel <'; then
     echo "$case_dir"
     return
   fi
   copy="$work/cases/$name"
   mkdir -p "$work/cases"
   cp -r "$case_dir" "$copy"
-  LC_ALL=C sed -i 's/  Use :   tessel </  Use :   tessel.exe </' "$copy/expected.stdout"
+  for file in "$copy/expected.stdout" "$copy/expected.stderr"; do
+    [[ -f $file ]] && LC_ALL=C sed -i -e 's/  Use :   tessel </  Use :   tessel.exe </' \
+      -e 's/^          tessel --help/          tessel.exe --help/' "$file"
+  done
   echo "$copy"
 }
 
