@@ -141,12 +141,20 @@ inline void PrefetchMemory(const void* p) {
 #endif
 }
 
-// Makes room for needed elements, growing by half at least, so that tables
-// built in many small steps neither copy often nor hold twice their size.
+// Makes room for needed elements of a table that can grow to most at the
+// largest (the items the bytes left in the input can hold). Tables are
+// made as their items are read, so a count that claims far more than the
+// input holds costs nothing until items are read for it: a table grows
+// eightfold from a first stretch, and once it holds kLargeTableRoom items
+// it takes room for the most at once, so that a large table moves only a
+// few times, and only while it is small.
+inline constexpr std::size_t kFirstTableRoom = 1024;
+inline constexpr std::size_t kLargeTableRoom = 65536;
 template <typename T>
-void ReserveFor(std::vector<T>& table, std::size_t needed) {
+void ReserveFor(std::vector<T>& table, std::size_t needed, std::size_t most) {
   if (needed <= table.capacity()) return;
-  table.reserve(std::max(needed, table.capacity() + table.capacity() / 2));
+  const std::size_t grown = table.size() < kLargeTableRoom ? 8 * table.size() + kFirstTableRoom : most;
+  table.reserve(std::max(needed, std::min(most, grown)));
 }
 
 }  // namespace tessel

@@ -34,15 +34,21 @@ TPartEntry ReadPartEntry(TIOStream& in, std::int32_t material) {
   return entry;
 }
 
+// The most entries the table can come to: those it holds and those the
+// bytes left in the input can hold.
+std::size_t MostEntries(TIOStream& in) {
+  return BodyParts.Entries.size() + TableSize(in, std::numeric_limits<std::int32_t>::max(), kPartEntryBytes);
+}
+
 // The entries from number e on (up to count) that the input's window holds
-// whole and the table has room for, read straight from it into entry
-// number total on; returns the number after the last entry read.
-std::int32_t ReadWholeEntries(TIOStream& in, std::int32_t material, std::int32_t e, std::int32_t count,
-                              std::size_t& total) {
+// whole, read straight from it onto the table's end; returns the number
+// after the last entry read.
+std::int32_t ReadWholeEntries(TIOStream& in, std::int32_t material, std::int32_t e, std::int32_t count) {
   std::vector<TPartEntry>& entries = BodyParts.Entries;
-  const std::int64_t fit = std::min<std::int64_t>(in.WindowLeft() / kPartEntryBytes,
-                                                  static_cast<std::int64_t>(entries.size() - total));
-  const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count - e, fit));
+  const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count - e, in.WindowLeft() / kPartEntryBytes));
+  std::size_t total = entries.size();
+  ReserveFor(entries, total + n, MostEntries(in));
+  entries.resize(total + n);
   const std::uint8_t* p = in.ReadWindow(0);
   for (std::int32_t j = 0; j < n; ++j, p += kPartEntryBytes) {
     entries[total++] = {material, BigEndianLong(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12)};
@@ -52,29 +58,26 @@ std::int32_t ReadWholeEntries(TIOStream& in, std::int32_t material, std::int32_t
 }
 
 // One group: its material index, its entry count and the entries, stored
-// at entry number total on. The table is sized by the count, but never
-// beyond what the input can still hold; the entries are read up to the
-// count all the same, so that a file cut short is read to its very end.
-// An entry cut short by the end is not kept, nor is room left for entries
-// that were never there.
+// at entry number total on (entries an earlier PART block of the body left
+// from there on are dropped). The table grows as entries are read, up to
+// the count all the same, so that a file cut short is read to its very
+// end; an entry cut short by the end is not kept, nor is room left for
+// entries that were never there.
 void ReadGroup(TIOStream& in, TIOStream& out, std::size_t& total) {
   const std::int32_t material = ReadLong(in);
   CheckMaterialIndex(out, material);
   const std::int32_t count = ReadLong(in);
   std::vector<TPartEntry>& entries = BodyParts.Entries;
-  const std::size_t room = TableSize(in, count, kPartEntryBytes);
-  ReserveFor(entries, total + room);
-  entries.resize(total + room);
+  entries.resize(total);
   for (std::int32_t e = 0; e < count && !InputEnded(in, out); ++e) {
-    e = ReadWholeEntries(in, material, e, count, total);
+    e = ReadWholeEntries(in, material, e, count);
     if (e == count) break;
     const TPartEntry entry = ReadPartEntry(in, material);
     if (in.PastEnd()) break;
-    if (total == entries.size()) entries.push_back(entry);
-    else entries[total] = entry;
-    ++total;
+    ReserveFor(entries, entries.size() + 1, MostEntries(in));
+    entries.push_back(entry);
   }
-  if (in.PastEnd()) entries.resize(total);
+  total = entries.size();
 }
 
 void ReadPartGroups(TIOStream& in, TIOStream& out, std::size_t& total) {
@@ -97,10 +100,6 @@ void ReadPART(TIOStream& in, TIOStream& out) {
   BodyParts.PartCount = ReadLong(in);
   BodyParts.PartValue = ReadLong(in);
   std::size_t total = 0;
-  // Room for as many entries as the rest of the input can hold, reserved
-  // once: growing group by group would copy the table again and again.
-  // Only what is read is ever touched.
-  ReserveFor(BodyParts.Entries, TableSize(in, std::numeric_limits<std::int32_t>::max(), kPartEntryBytes));
   const std::int64_t part_count = BodyParts.PartCount;
   for (std::int64_t k = 1; k <= part_count && !InputEnded(in, out); ++k) {
     if (k > 1) ReadPartSeparator(in, out);

@@ -17,14 +17,14 @@ namespace tessel {
 
 namespace {
 
-// Reads the value_count values of point p into the table. When the values
-// outgrow what was reserved, room is made for the points still to come as
-// if they were all of this kind, so that a table of one kind grows once.
+// The most values a point has (tag 31).
+constexpr std::size_t kMaxPointValues = 11;
+
+// Reads the value_count values of point p into the table, which may come
+// to points_after more points.
 void ReadPointValues(TIOStream& in, TPoint& table, TIPoint& p, int value_count, std::size_t points_after) {
   std::vector<std::int32_t>& values = table.Values;
-  if (values.size() + value_count > values.capacity()) {
-    values.reserve(values.size() + value_count * (points_after + 1));
-  }
+  ReserveFor(values, values.size() + value_count, values.size() + kMaxPointValues * (points_after + 1));
   p.ValueStart = static_cast<std::uint32_t>(values.size());
   p.ValueCount = static_cast<std::uint16_t>(value_count);
   values.resize(values.size() + value_count);
@@ -44,20 +44,19 @@ void KeepUnreadValues(TPoint& table, const std::vector<std::int32_t>& old_values
 }
 
 // How many of the points_left points at p the window holds whole, up to
-// the first of unknown kind, and how many values they have, as far as
-// value_room takes them: the whole points are counted by their tags first,
-// so that the table grows by what they hold and no more.
+// the first of unknown kind, and how many values they have: the whole
+// points are counted by their tags first, so that the table grows by what
+// they hold and no more.
 struct TWholePoints {
   std::size_t points = 0;
   std::size_t values = 0;
 };
-TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, std::size_t points_left,
-                              std::size_t value_room) {
+TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, std::size_t points_left) {
   TWholePoints whole;
   while (whole.points < points_left && end - p >= 2) {
     const auto value_count = static_cast<std::size_t>(KnownValueCount(p[0] << 8 | p[1]));
     const auto bytes = static_cast<std::ptrdiff_t>(2 + 4 * value_count);
-    if (value_count == 0 || end - p < bytes || value_room - whole.values < value_count) break;
+    if (value_count == 0 || end - p < bytes) break;
     ++whole.points;
     whole.values += value_count;
     p += bytes;
@@ -66,18 +65,19 @@ TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, st
 }
 
 // The points from index i on, up to last, that the input's window holds
-// whole, read straight from it while the values have room for them: most
-// points of a large table are such. Returns the index after the last point
-// read; a point of unknown kind, one across the window's edge and one that
-// needs more room are left to the point-by-point reading.
+// whole, read straight from it: most points of a large table are such.
+// Returns the index after the last point read; a point of unknown kind and
+// one across the window's edge are left to the point-by-point reading.
 std::size_t ReadWholePoints(TIOStream& in, TPoint& table, std::size_t i, std::size_t last) {
   const std::uint8_t* p = in.ReadWindow(0);
   const std::uint8_t* const begin = p;
   std::vector<std::int32_t>& values = table.Values;
   std::size_t filled = values.size();
-  const TWholePoints whole =
-      CountWholePoints(p, p + in.WindowLeft(), last > i ? last - i : 0, values.capacity() - filled);
+  const std::size_t points_left = last > i ? last - i : 0;
+  const TWholePoints whole = CountWholePoints(p, p + in.WindowLeft(), points_left);
+  ReserveFor(values, filled + whole.values, filled + kMaxPointValues * points_left);
   values.resize(filled + whole.values);
+  ReserveFor(table.Points, i + whole.points, last);
   if (table.Points.size() < i + whole.points) table.Points.resize(i + whole.points);
   for (std::size_t n = 0; n < whole.points; ++n) {
     const std::int32_t tag = p[0] << 8 | p[1];
@@ -126,26 +126,27 @@ int PointValueCount(std::int32_t point_tag, TIOStream& out) {
   return count;
 }
 
-// The table is sized by the point count, but never beyond what the input
-// can still hold; points are read up to the count all the same, so that a
-// file cut short is read to its very end. A point cut short by the end is
-// not kept, nor is room left for points that were never there. Records
-// are made as points are read; the room for points a point of unknown kind
-// left unread is made at the end, as far as the run's budget allows.
+// The table grows as points are read, to the point count but never beyond
+// what the input can still hold; points are read up to the count all the
+// same, so that a file cut short is read to its very end. A point cut
+// short by the end is not kept, nor is room left for points that were
+// never there. The room for points that a point of unknown kind left
+// unread is made at the end, as far as the run's budget allows.
 void ReadPOIN(TIOStream& in, TIOStream& out) {
   TPoint& table = BodyPoints;
   const std::int32_t count = ReadLong(in);
   const std::size_t room = TableSize(in, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
   table.Points.resize(std::min(table.Points.size(), room));  // the records an earlier block left
-  table.Points.reserve(room);
-  table.Values.reserve(room * KnownValueCount(25));
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = 0;
   for (; i < points && !InputEnded(in, out); ++i) {
     i = ReadWholePoints(in, table, i, std::min(points, room));
     if (i == points) break;
-    if (i == table.Points.size()) table.Points.emplace_back();
+    if (i == table.Points.size()) {
+      ReserveFor(table.Points, i + 1, room);
+      table.Points.emplace_back();
+    }
     TIPoint& p = table.Points[i];
     p.PointTag = ReadWord(in);
     if (in.PastEnd()) break;

@@ -30,6 +30,11 @@ void SkipPointWeights(TIOStream& in, TIOStream& out, std::int32_t weight_count) 
   for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) ReadWeightEntry(in);
 }
 
+// The most weight entries the bytes left in the input can hold.
+std::size_t EntriesLeft(TIOStream& in) {
+  return TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes);
+}
+
 // Replaces the weights of point p with the entries that follow, read up to
 // the count; an entry cut short by the end of the input is not kept.
 void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t weight_count) {
@@ -39,9 +44,7 @@ void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t we
     return;
   }
   const std::size_t start = weights.size();
-  if (start + weight_count > weights.capacity()) {
-    ReserveFor(weights, start + TableSize(in, weight_count, kWeightEntryBytes));
-  }
+  ReserveFor(weights, start + TableSize(in, weight_count, kWeightEntryBytes), start + EntriesLeft(in));
   for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) {
     const TWeight entry = ReadWeightEntry(in);
     if (in.PastEnd()) break;
@@ -52,10 +55,9 @@ void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t we
 }
 
 // The weights of the points from number k on that the input's window
-// holds whole, read straight from it while the table has room for them;
-// returns the number after the last point read. A point across the
-// window's edge, one the point table does not hold and one that needs more
-// room are left to the point-by-point reading.
+// holds whole, read straight from it; returns the number after the last
+// point read. A point across the window's edge and one the point table
+// does not hold are left to the point-by-point reading.
 std::int32_t ReadWholeWeights(TIOStream& in, std::int32_t k, std::int32_t point_count) {
   const std::uint8_t* p = in.ReadWindow(0);
   const std::uint8_t* const begin = p;
@@ -63,13 +65,12 @@ std::int32_t ReadWholeWeights(TIOStream& in, std::int32_t k, std::int32_t point_
   std::vector<TWeight>& weights = BodyPoints.Weights;
   const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(point_count, static_cast<std::int64_t>(BodyPoints.Points.size())));
   const std::size_t most = std::numeric_limits<std::uint32_t>::max();  // for 32-bit indices
+  const std::size_t entries_left = weights.size() + EntriesLeft(in);
   while (k < last && end - p >= 2) {
     const std::int32_t weight_count = p[0] << 8 | p[1];
     const std::size_t start = weights.size();
-    if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > weights.capacity() ||
-        start + weight_count > most) {
-      break;
-    }
+    if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > most) break;
+    ReserveFor(weights, start + weight_count, entries_left);
     p += 2;
     for (std::int32_t j = 0; j < weight_count; ++j, p += kWeightEntryBytes) {
       weights.push_back({static_cast<std::uint16_t>(p[0] << 8 | p[1]), BigEndianLong(p + 2)});
@@ -88,11 +89,6 @@ void ReadWEIG(TIOStream& in, TIOStream& out) {
   BodyPoints.HasWeights = 1;
   MergedPoints.HasWeights = 1;
   const std::int32_t point_count = ReadLong(in);
-  // Room for as many entries as the rest of the input can hold, reserved
-  // once: growing entry by entry through millions of points would copy the
-  // table again and again. Only what is read is ever touched.
-  ReserveFor(BodyPoints.Weights, BodyPoints.Weights.size() +
-                                     TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes));
   bool dropped = false;
   for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
     k = ReadWholeWeights(in, k, point_count);
