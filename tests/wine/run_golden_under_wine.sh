@@ -141,8 +141,8 @@ is_posix_only() {
 windows_case() {
   local case_dir=$1 name copy file
   name=$(basename "$case_dir")
-  if ! cat "$case_dir/expected.stdout" "$case_dir/expected.stderr" 2>/dev/null |
-    LC_ALL=C grep -q -F '  Use :   tessel <'; then
+  # (-q: a match counts even where one of the two files is missing.)
+  if ! LC_ALL=C grep -q -F '  Use :   tessel <' "$case_dir/expected.stdout" "$case_dir/expected.stderr" 2>/dev/null; then
     echo "$case_dir"
     return
   fi
