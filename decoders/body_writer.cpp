@@ -61,9 +61,13 @@ void WritePoint(TTextRoom& room, const TPoint& points, const TIPoint& p, int val
   for (int j = 0; j < value_count; ++j) WriteField(room, points.Value(p, static_cast<std::uint32_t>(j)));
 }
 
+// The room of a weight entry, and of the rest of a weights row: the count
+// or the end mark, and the comment.
+constexpr std::size_t kEntryRoom = TTextRoom::kIntRoom + TTextRoom::kFixedRoom;
+constexpr std::size_t kWeightsRowRoom = TTextRoom::kIntRoom + kCommentRoom;
+
 // A point's weights, one room per entry: a point may have thousands.
 void WriteWeights(TDumpWriter& text, std::span<const TWeight> weights) {
-  constexpr std::size_t kEntryRoom = TTextRoom::kIntRoom + TTextRoom::kFixedRoom;
   if (!Config.Convert) {
     text.Int(static_cast<std::int64_t>(weights.size()), "; ");
     for (const TWeight& w : weights) {
@@ -270,7 +274,7 @@ void WritePOIN(const TPointTable& table, TIOStream& out) {
     WriteCountLine(text, "//POIN ", table.Count(), "\r\n");
   }
   const std::size_t rows = KnownRows(table);
-  WriteRows(out, rows, [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+  WriteRows(out, rows, RowsOfRoom(kPointRowRoom), [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
     TDecimalCounter row(begin);
     for (std::size_t i = begin; i < end; ++i) {
       const TIPoint& p = table.At(i);
@@ -292,7 +296,12 @@ void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
     TDumpWriter text(out);
     WriteCountLine(text, "WEIGHTS ", table.Count(), ";\r\n");
   }
-  WriteRows(out, table.Count(), [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+  const auto text_bound = [&table](std::size_t begin, std::size_t end) {
+    std::size_t entries = 0;
+    for (std::size_t i = begin; i < end; ++i) entries += table.Source().WeightsOf(table.At(i)).size();
+    return (end - begin) * kWeightsRowRoom + entries * kEntryRoom;
+  };
+  WriteRows(out, table.Count(), text_bound, [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
     TDecimalCounter row(begin);
     for (std::size_t i = begin; i < end; ++i) {
       WriteWeights(text, table.Source().WeightsOf(table.At(i)));
@@ -313,9 +322,11 @@ void WriteParts(const TPart& parts, TIOStream& out) {
   }
   const std::unique_ptr<TEntryPoint[]> records = Config.Convert ? GatherEntryPoints() : nullptr;
   const std::span<const TEntryPoint> table(records.get(), records ? BodyPoints.Points.size() : 0);
-  WriteRows(out, parts.Entries.size(), [&parts, &table](TDumpWriter& text, std::size_t begin, std::size_t end) {
-    WritePartEntries(text, parts, table, begin, end);
-  });
+  const std::size_t row_room = Config.Convert ? kConvertedRowRoom : kPlainRowRoom;
+  WriteRows(out, parts.Entries.size(), RowsOfRoom(row_room),
+            [&parts, &table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+              WritePartEntries(text, parts, table, begin, end);
+            });
   TDumpWriter text(out);
   if (Config.Convert) {
     text.Text("-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");

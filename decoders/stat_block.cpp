@@ -46,8 +46,12 @@ void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
 // A batch ends after this many bytes, or this many frames (or PieceRows,
 // where that is fewer): a path's batches must be enough to keep every
 // worker busy, for its frames are all written before the path goes on.
+// It ends too before its text could pass kBatchText: a format of thousands
+// of groups writes thousands of bytes for a frame of four. A frame whose
+// text alone is more than the ring takes is written in line (TTextPieces).
 constexpr std::size_t kBatchBytes = 64 * 1024;
 constexpr std::int64_t kBatchFrames = 1024;
+constexpr std::size_t kBatchText = 256 * 1024;
 // A record of more values is written straight from the input (so a
 // batched record is read with one Read).
 constexpr std::int64_t kMostBatchedValues = 0xFFFF / 4 - 1;
@@ -56,6 +60,9 @@ bool Batched(const TRecordFormat& format) { return format.index >= 0 && format.v
 
 // The bytes of a frame whose tag has format: the tag and its values.
 std::int64_t FrameBytes(const TRecordFormat& format) { return 4 + 4 * format.values; }
+
+// The most text a frame of that format takes, its end included.
+std::size_t FrameText(const TRecordFormat& format) { return format.text_room + kFrameEndRoom; }
 
 // Writes the frames of a batch, numbered from first; the last one has
 // last_values bytes of values, or all of them when that is negative.
@@ -102,23 +109,29 @@ class TFrameBatches {
     const std::int64_t most = std::min(last - frame + 1, most_frames_ - frames_);
     const std::size_t room = kBatchBytes - std::min(kBatchBytes, batch_->size());
     std::int64_t copied = 0;
+    bool full = false;
     while (copied < most && end - p >= 4 && static_cast<std::size_t>(p - begin) < room) {
       const TRecordFormat& format = formats.Find(BigEndianLong(p));
       if (!Batched(format) || end - p < FrameBytes(format)) break;
+      full = !Takes(format, copied);
+      if (full) break;
       p += FrameBytes(format);
+      text_ += FrameText(format);
       ++copied;
     }
     batch_->insert(batch_->end(), begin, p);
     in.Skip(static_cast<std::int32_t>(p - begin));
     frames_ += copied;
-    if (frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
+    if (full || frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
     return copied;
   }
 
   // Copies one frame whose tag was read: as many bytes of its values as
   // the input still holds.
   void CopyFrame(TIOStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
+    if (batch_ != nullptr && !Takes(format, 0)) Hand();
     Begin(frame);
+    text_ += FrameText(format);
     const auto wanted = static_cast<std::uint16_t>(4 * format.values);
     const std::size_t at = batch_->size();
     batch_->resize(at + 4 + wanted);
@@ -152,15 +165,24 @@ class TFrameBatches {
     first_ = frame;
     frames_ = 0;
     last_values_ = -1;
+    text_ = 0;
+  }
+  // Whether the batch being filled, with more frames copied into it just
+  // now, takes a frame of format without its text passing kBatchText; an
+  // empty batch takes any.
+  bool Takes(const TRecordFormat& format, std::int64_t more) const {
+    return frames_ + more == 0 || text_ + FrameText(format) <= kBatchText;
   }
   void Hand() {
     if (batch_ == nullptr) return;
     batch_ = nullptr;
     if (frames_ == 0) return;
-    pieces_.Add([first = first_, frames = frames_, last = last_values_](TDumpWriter& text,
-                                                                        std::span<const std::uint8_t> batch) {
-      WriteBatch(text, batch, first, frames, last);
-    });
+    pieces_.Add(
+        [first = first_, frames = frames_, last = last_values_](TDumpWriter& text,
+                                                                std::span<const std::uint8_t> batch) {
+          WriteBatch(text, batch, first, frames, last);
+        },
+        text_);
   }
 
   TTextPieces pieces_;
@@ -169,6 +191,7 @@ class TFrameBatches {
   std::int64_t first_ = 0;                      // the number of its first frame
   std::int64_t frames_ = 0;
   std::int64_t last_values_ = -1;  // bytes of values of a last frame cut short
+  std::size_t text_ = 0;           // the most text its frames take
 };
 
 // Writes the frames, each ended by "} // " and its number, up to the first

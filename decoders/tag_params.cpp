@@ -23,9 +23,12 @@ namespace {
 
 // The unknown-format or warning line; a doubtful format has it before
 // every frame, so it is written without building a string.
+constexpr std::string_view kFormat = CP1251("формат параметров для тега 0x");
+constexpr std::string_view kUnknown = CP1251(" неизвестен.\r\n");
+constexpr std::string_view kWarnPrefix = "//Warn: ";
+constexpr std::size_t kWarningRoom = kWarnPrefix.size() + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size();
+
 void WriteFormatMessage(TDumpWriter& text, std::string_view prefix, std::int32_t tag) {
-  constexpr std::string_view kFormat = CP1251("формат параметров для тега 0x");
-  constexpr std::string_view kUnknown = CP1251(" неизвестен.\r\n");
   TTextRoom room = text.Reserve(prefix.size() + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size());
   room.Text(prefix);
   room.Text(kFormat);
@@ -132,6 +135,8 @@ TRecordFormat RecordFormat(std::int32_t tag) {
   if (record.values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
     record.short_values = static_cast<std::int32_t>(record.values);
   }
+  record.text_room = (format.Warn ? kWarningRoom : 0) + kTagRoom +
+                     static_cast<std::size_t>(record.values) * kValueRoom + format.Groups.size();
   return record;
 }
 
@@ -149,7 +154,7 @@ void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& forma
   }
 }
 
-void WriteFormatWarning(TDumpWriter& text, std::int32_t tag) { WriteFormatMessage(text, "//Warn: ", tag); }
+void WriteFormatWarning(TDumpWriter& text, std::int32_t tag) { WriteFormatMessage(text, kWarnPrefix, tag); }
 
 void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
                       std::size_t size) {

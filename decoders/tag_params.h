@@ -20,6 +20,10 @@ struct TRecordFormat {
   std::int32_t index = -1;
   std::int32_t short_values = -1;
   std::int64_t values = 0;  // the number of its values, of all groups
+  // The most bytes WriteTagParams writes for it, a doubtful format's
+  // warning line included: a format of many groups writes a blank for each
+  // even where they hold no values.
+  std::size_t text_room = 0;
 };
 TRecordFormat RecordFormat(std::int32_t tag);
 

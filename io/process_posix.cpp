@@ -2,6 +2,10 @@
 // Process services on POSIX systems.
 #include <sched.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <pthread.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -14,6 +18,31 @@
 namespace tessel {
 
 namespace {
+
+// The stack of every thread the run starts after PrepareProcess (the
+// workers, the thread of a large merge). Their deepest call, a piece's job
+// writing rows or frames through a TDumpWriter with its 1 KiB room aside,
+// or a shard of a merge, takes a few KiB; the rest is room to spare, also
+// for the larger frames of a sanitizer build. The system's default, 8 MiB
+// a thread, made the address space grow with the cores.
+constexpr std::size_t kThreadStackBytes = 256 * 1024;
+// The threads share one heap: by default a thread that meets a busy one
+// makes another, up to eight per core, each taking 64 MiB of address space
+// (128 MiB while it is made), for memory the workers hardly ask for: their
+// pieces' memory is kept from piece to piece.
+constexpr int kMallocArenas = 1;
+
+// Address space that does not grow with the number of threads.
+void LimitThreadMemory() {
+#if defined(__GLIBC__)
+  ::mallopt(M_ARENA_MAX, kMallocArenas);
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return;
+  if (::pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0) ::pthread_setattr_default_np(&attributes);
+  ::pthread_attr_destroy(&attributes);
+#endif
+}
+
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -51,6 +80,7 @@ void PrepareProcess() {
   // dump and the exit code do not depend on whether anyone reads the
   // console, and its writes simply fail.
   std::signal(SIGPIPE, SIG_IGN);
+  LimitThreadMemory();
 }
 
 void NativeConsoleWrite(bool to_error, std::string_view bytes) {

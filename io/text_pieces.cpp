@@ -41,11 +41,19 @@ std::vector<std::uint8_t>& TPieceWorkers::NextInput(TIOStream& out) {
   return input;
 }
 
-void TPieceWorkers::Add(TIOStream& out, TPieceJob job) {
+void TPieceWorkers::Add(TIOStream& out, TPieceJob job, std::size_t text_bound) {
   if (pending_ == slots_.size()) WriteOldest(out);
+  TSlot& slot = slots_[(oldest_ + pending_) % slots_.size()];
+  const std::size_t bytes = slot.input.size() + text_bound;
+  if (bytes > kMostPieceBytes) {
+    WriteInLine(out, slot, job);
+    return;
+  }
+  MakeRoom(out, bytes);
   {
     const std::lock_guard lock(mutex_);
-    TSlot& slot = slots_[(oldest_ + pending_) % slots_.size()];
+    in_flight_ += bytes;
+    slot.bytes = bytes;
     slot.job = std::move(job);
     slot.done = false;
     slot.error = nullptr;
@@ -63,6 +71,48 @@ void TPieceWorkers::Add(TIOStream& out, TPieceJob job) {
   work_.notify_one();
 }
 
+void TPieceWorkers::WriteInLine(TIOStream& out, TSlot& slot, const TPieceJob& job) {
+  while (pending_ != 0) WriteOldest(out);
+  {
+    TDumpWriter text(out);
+    job(text, slot.input);
+  }
+  const std::lock_guard lock(mutex_);
+  Recycle(slot);
+}
+
+void TPieceWorkers::MakeRoom(TIOStream& out, std::size_t bytes) {
+  for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (pending_ == 0 || in_flight_ + bytes <= kRingBytes) return;
+    }
+    WriteOldest(out);
+  }
+}
+
+void TPieceWorkers::Recycle(TSlot& slot) {
+  slot.job = nullptr;
+  slot.error = nullptr;
+  // A text block grows by doubling, from 64 KiB, by at most a room at a
+  // time.
+  const std::size_t used = slot.text.Text().size();
+  if (used != 0) slot.text_room = std::max({slot.text_room, std::size_t{64} << 10, 2 * (used + TDumpWriter::kMaxRoom)});
+  const std::size_t held = slot.input.capacity() + slot.text_room;
+  kept_ -= slot.kept;
+  slot.kept = 0;
+  slot.input.clear();
+  slot.text.Clear();
+  if (kept_ + held > kKeptBytes) {
+    slot.input = std::vector<std::uint8_t>();
+    slot.text = TTextBlock();
+    slot.text_room = 0;
+    return;
+  }
+  slot.kept = held;
+  kept_ += held;
+}
+
 // Waits for the oldest piece and writes it; its slot is free afterwards,
 // also when its job failed or the writing does.
 void TPieceWorkers::WriteOldest(TIOStream& out) {
@@ -77,8 +127,8 @@ void TPieceWorkers::WriteOldest(TIOStream& out) {
     TSlot& slot;
     ~TRelease() {
       const std::lock_guard lock(workers.mutex_);
-      slot.job = nullptr;
-      slot.input.clear();
+      workers.in_flight_ -= slot.bytes;
+      workers.Recycle(slot);
       workers.oldest_ = (workers.oldest_ + 1) % workers.slots_.size();
       --workers.pending_;
     }
@@ -96,13 +146,10 @@ void TPieceWorkers::WaitForAll() {
     }
     return true;
   });
-  for (std::size_t i = 0; i < pending_; ++i) {
-    TSlot& slot = slots_[(oldest_ + i) % slots_.size()];
-    slot.job = nullptr;
-    slot.input.clear();
-  }
+  for (std::size_t i = 0; i < pending_; ++i) Recycle(slots_[(oldest_ + i) % slots_.size()]);
   oldest_ = (oldest_ + pending_) % slots_.size();
   pending_ = 0;
+  in_flight_ = 0;
 }
 
 void TPieceWorkers::RunAll(std::size_t count, const std::function<void(std::size_t)>& job) {
@@ -160,6 +207,10 @@ void TPieceWorkers::Work() {
     Format(*slot);
     {
       const std::lock_guard lock(mutex_);
+      // The piece now counts with what it holds.
+      const std::size_t bytes = slot->input.size() + slot->text.Text().size();
+      in_flight_ = in_flight_ - slot->bytes + bytes;
+      slot->bytes = bytes;
       slot->done = true;
     }
     done_.notify_all();
@@ -186,12 +237,13 @@ std::vector<std::uint8_t>& TTextPieces::Input() {
   return input_;
 }
 
-void TTextPieces::Add(TPieceJob job) {
+void TTextPieces::Add(TPieceJob job, std::size_t text_bound) {
   if (held_) Start();
   if (workers_ != nullptr) {
-    workers_->Add(out_, std::move(job));
+    workers_->Add(out_, std::move(job), text_bound);
   } else {
     held_ = std::move(job);
+    held_bound_ = text_bound;
   }
 }
 
@@ -202,7 +254,7 @@ void TTextPieces::Start() {
     return;
   }
   workers_->NextInput(out_).swap(input_);
-  workers_->Add(out_, std::move(held_));
+  workers_->Add(out_, std::move(held_), held_bound_);
   held_ = nullptr;
 }
 
@@ -231,9 +283,11 @@ void RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& job
 
 namespace {
 
-// More threads than this gain nothing: the main thread writing the pieces
-// is then the limit.
-constexpr unsigned kMostWorkers = 16;
+// More threads than this gain nothing: the main thread reading the input
+// and writing the pieces is then the limit (a 100 MB model or scene takes
+// no less time on 12 or 15 processors than on 8), and each thread costs its
+// stack.
+constexpr unsigned kMostWorkers = 8;
 
 struct TDumpWorkersSetting {
   bool chosen = false;  // SetDumpWorkers was called

@@ -14,8 +14,11 @@
 //
 // TPieceWorkers owns the threads and a ring of slots, each a piece's input
 // (bytes the main thread copies for it) and its text, reused piece after
-// piece so that both find their memory in place. TTextPieces is one
-// stretch being written: Add its pieces, then Finish.
+// piece so that both find their memory in place. The ring is sized in
+// bytes: each piece says at most how much text it makes, and the pieces in
+// flight, their inputs and their texts, stay within kRingBytes whatever
+// their size; a piece too large for the ring is written in line. TTextPieces
+// is one stretch being written: Add its pieces, then Finish.
 
 #include <algorithm>
 #include <condition_variable>
@@ -38,6 +41,17 @@ using TPieceJob = std::function<void(TDumpWriter& text, std::span<const std::uin
 
 class TPieceWorkers {
  public:
+  // The input and text of the pieces added and not yet written, at most:
+  // a piece's text counts with its bound until it is formatted, then with
+  // its size. Only a ring without pieces takes one past it.
+  static constexpr std::size_t kRingBytes = std::size_t{4} << 20;
+  // A piece of more (its input and its text's bound) is written in line,
+  // on the main thread, once the pieces before it are.
+  static constexpr std::size_t kMostPieceBytes = kRingBytes / 2;
+  // The memory the slots keep between pieces, all together, at most; a slot
+  // past it gives its memory back.
+  static constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
+
   // threads workers (at least one), and a ring of two slots for each and
   // two more.
   explicit TPieceWorkers(unsigned threads);
@@ -56,15 +70,26 @@ class TPieceWorkers {
     std::vector<std::uint8_t> input;
     TTextBlock text;
     TPieceJob job;
+    std::size_t bytes = 0;      // what the piece counts in the ring
+    std::size_t text_room = 0;  // the most its text's memory may have grown to
+    std::size_t kept = 0;       // what the slot counts among the kept memory
     bool done = false;
     std::exception_ptr error;
   };
 
   // The main thread's side.
   std::vector<std::uint8_t>& NextInput(TIOStream& out);
-  void Add(TIOStream& out, TPieceJob job);
+  // Queues job, whose text takes at most text_bound bytes.
+  void Add(TIOStream& out, TPieceJob job, std::size_t text_bound);
+  // Writes the pending pieces, then job's text straight to the dump.
+  void WriteInLine(TIOStream& out, TSlot& slot, const TPieceJob& job);
+  // Writes pieces until bytes more fit into the ring.
+  void MakeRoom(TIOStream& out, std::size_t bytes);
   void WriteOldest(TIOStream& out);
   void WaitForAll();  // without writing: what is pending is dropped
+  // Empties a slot whose piece is gone, keeping its memory while the kept
+  // memory of all slots stays within kKeptBytes.
+  void Recycle(TSlot& slot);
 
   void Stop();  // ends and joins the threads
 
@@ -84,6 +109,8 @@ class TPieceWorkers {
   std::size_t waiting_jobs_ = 0;  // pieces added that no worker took yet
   std::size_t sleeping_ = 0;      // workers waiting for work
   std::size_t wakes_ = 0;         // of them, those woken and not yet running
+  std::size_t in_flight_ = 0;     // the bytes of the pending pieces
+  std::size_t kept_ = 0;          // the memory slots keep between pieces
   bool stopping_ = false;
   // The tasks of RunAll: job(next_task_) is the next one to start.
   const std::function<void(std::size_t)>* task_job_ = nullptr;
@@ -103,7 +130,7 @@ template <typename TJob>
 void RunOnPieces(std::size_t n, const TJob& job);
 
 // The workers of this run, one per processor the process may use (at most
-// 16), started at the first use; nullptr where it may use one only, and
+// 8), started at the first use; nullptr where it may use one only, and
 // then every piece is written in line.
 TPieceWorkers* DumpWorkers();
 // Makes DumpWorkers give workers instead (tests; nullptr: in line).
@@ -132,8 +159,9 @@ class TTextPieces {
   // first write finished pieces to make room.
   std::vector<std::uint8_t>& Input();
   // Queues job to format the next piece from its input (empty unless
-  // Input was filled); may first write finished pieces.
-  void Add(TPieceJob job);
+  // Input was filled), a text of at most text_bound bytes; may first write
+  // finished pieces.
+  void Add(TPieceJob job, std::size_t text_bound);
   // Writes every piece still pending, in order. An exception of a job
   // passes on here, or where its piece is written.
   void Finish();
@@ -145,21 +173,35 @@ class TTextPieces {
   TIOStream& out_;
   TPieceWorkers* workers_ = nullptr;  // once started, if there are any
   TPieceJob held_;                    // the first piece, held
+  std::size_t held_bound_ = 0;        // its text's bound
   std::vector<std::uint8_t> input_;   // its input, or of a piece in line
 };
 
+// The text a piece of a table's rows is meant to stay within: a piece of
+// PieceRows rows of the largest kind would take a good part of the ring.
+inline constexpr std::size_t kPieceText = 256 * 1024;
+
 // Writes rows [0, count) of a table through format(text, begin, end),
-// which writes rows [begin, end), in pieces of PieceRows rows. format must
-// not touch a stream.
-template <typename TFormat>
-void WriteRows(TIOStream& out, std::size_t count, const TFormat& format) {
-  const std::size_t rows = PieceRows();
+// which writes rows [begin, end), in pieces of PieceRows rows, or fewer
+// where the first rows' text could pass kPieceText; text_bound(begin, end)
+// is the most bytes format writes for them. format must not touch a
+// stream.
+template <typename TBound, typename TFormat>
+void WriteRows(TIOStream& out, std::size_t count, const TBound& text_bound, const TFormat& format) {
+  std::size_t rows = PieceRows();
+  while (rows > 1 && text_bound(0, std::min(rows, count)) > kPieceText) rows /= 2;
   TTextPieces pieces(out);
   for (std::size_t begin = 0; begin < count; begin += rows) {
     const std::size_t end = std::min(count, begin + rows);
-    pieces.Add([&format, begin, end](TDumpWriter& text, std::span<const std::uint8_t>) { format(text, begin, end); });
+    pieces.Add([&format, begin, end](TDumpWriter& text, std::span<const std::uint8_t>) { format(text, begin, end); },
+               text_bound(begin, end));
   }
   pieces.Finish();
+}
+
+// The bound of rows that each take at most room bytes, for WriteRows.
+inline auto RowsOfRoom(std::size_t room) {
+  return [room](std::size_t begin, std::size_t end) { return (end - begin) * room; };
 }
 
 template <typename TJob>

@@ -129,6 +129,41 @@ TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
   SetPieceRows(4096);
 }
 
+// A format of thousands of groups writes thousands of bytes for a frame of
+// a few: its batches are cut by their text, not by their frames, and the
+// dump is the same in pieces as in line. Doubtful frames of many groups,
+// frames of a short format between them, and the frames' numbers across
+// the batches' edges.
+TEST_F(SceneDecodersTest, FramesOfManyGroupsInPiecesGiveWhatInLineGives) {
+  std::string groups = "1I";
+  for (int g = 0; g < 3000; ++g) groups += g % 500 == 0 ? "1I" : "0I";
+  LoadConfigText("[System]\nConvert=On\nWarning=On\n[Dump]\n$0101=" + groups + "\n$0102=-" + groups +
+                 "\n$0103=2I\n");
+  TRandomSequence random(5);
+  std::string frames;
+  constexpr std::int32_t kFrames = 2500;
+  for (std::int32_t i = 0; i < kFrames; ++i) {
+    const std::uint32_t tag = 0x0101 + random.Next() % 3;
+    frames += Long(tag);
+    for (int v = 0; v < (tag == 0x0103 ? 2 : 7); ++v) frames += Long(static_cast<std::uint32_t>(random.Next()));
+  }
+  const std::string input = Long(kFrames) + "STAT" + frames + "/STA";
+  const auto dump = [&](TPieceWorkers* workers) {
+    SetDumpWorkers(workers);
+    out_.reset();
+    TIOStream& in = In(input);
+    in.Seek(8);
+    DumpSTAT(in, Out());
+    return Dump();
+  };
+  const std::string in_line = dump(nullptr);
+  TPieceWorkers workers(3);
+  EXPECT_EQ(dump(&workers), in_line);
+  // Each frame has its line, and the last one its number.
+  EXPECT_NE(in_line.find("} // 2500\r\n"), std::string::npos);
+  SetDumpWorkers(nullptr);
+}
+
 TEST_F(SceneDecodersTest, RecordWithoutFormatReadsNothing) {
   TIOStream& in = In(Long(5));
   EXPECT_FALSE(DumpTagParams(in, Out(), 0x0102));

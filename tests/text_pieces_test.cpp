@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "heap_peak.h"
+#include "io/file_api.h"
 #include "io/memory_files.h"
 #include "io/stream_readers.h"
 #include "io/text_pieces.h"
@@ -24,12 +26,53 @@ namespace {
 
 // The text of piece i with its input: a size that varies from nothing to
 // several windows, and the input's bytes, which the piece must see.
+std::size_t PieceSize(std::size_t i) { return (i * 7919) % 5 == 0 ? 0 : (i * 104729) % 150000; }
+
 std::string PieceText(std::size_t i, const std::vector<std::uint8_t>& input) {
-  const std::size_t size = (i * 7919) % 5 == 0 ? 0 : (i * 104729) % 150000;
+  const std::size_t size = PieceSize(i);
   std::string text(size, static_cast<char>('a' + i % 26));
   text.append(input.begin(), input.end());
   return text + "|" + std::to_string(i) + "\r\n";
 }
+
+// A dump that is only counted, its length and a hash of its bytes, so that
+// a measurement of the heap does not hold the dump itself. The stream
+// writes its windows in order; a window written again holds the same bytes.
+class TCountedDump final : public TFileApi {
+ public:
+  std::uint64_t size = 0;
+  std::uint64_t hash = kHashStart;
+
+  TFileHandle OpenExisting(const std::string&, bool) override { return 1; }
+  TFileHandle CreateOrTruncate(const std::string&) override {
+    size = 0;
+    hash = kHashStart;
+    return 1;
+  }
+  TFileHandle CreateTemporary(const std::string&, std::string& temp_name) override {
+    temp_name = "temp";
+    return CreateOrTruncate(temp_name);
+  }
+  void ReplaceFile(const std::string&, const std::string&) override {}
+  void RemoveFile(const std::string&) noexcept override {}
+  void SeekTo(TFileHandle, std::int64_t pos) override { pos_ = static_cast<std::uint64_t>(pos); }
+  std::int32_t ReadBytes(TFileHandle, void*, std::int32_t) override { return 0; }
+  void WriteBytes(TFileHandle, const void* buf, std::int32_t count) override {
+    const auto* bytes = static_cast<const unsigned char*>(buf);
+    for (std::int32_t i = 0; i < count; ++i, ++pos_) {
+      if (pos_ < size) continue;
+      hash = (hash ^ bytes[i]) * 1099511628211u;
+      ++size;
+    }
+  }
+  std::int64_t SizeOf(TFileHandle) override { return static_cast<std::int64_t>(size); }
+  void CloseHandle(TFileHandle) override {}
+  bool IsFile(const std::string&) override { return false; }
+
+ private:
+  static constexpr std::uint64_t kHashStart = 14695981039346656037u;
+  std::uint64_t pos_ = 0;
+};
 
 class TextPiecesTest : public ::testing::TestWithParam<unsigned> {
  protected:
@@ -58,10 +101,12 @@ class TextPiecesTest : public ::testing::TestWithParam<unsigned> {
       for (std::size_t k = 0; k < i % 3; ++k) slot.push_back(static_cast<std::uint8_t>('A' + k));
       input = slot;
     }
-    pieces.Add([i, input](TDumpWriter& text, std::span<const std::uint8_t> seen) {
-      text.Text(PieceText(i, std::vector<std::uint8_t>(seen.begin(), seen.end())));
-      if (seen.size() != input.size()) text.Text("wrong input");
-    });
+    pieces.Add(
+        [i, input](TDumpWriter& text, std::span<const std::uint8_t> seen) {
+          text.Text(PieceText(i, std::vector<std::uint8_t>(seen.begin(), seen.end())));
+          if (seen.size() != input.size()) text.Text("wrong input");
+        },
+        PieceSize(i) + 32);
   }
 
   TMemoryFiles files_;
@@ -94,10 +139,11 @@ TEST_P(TextPiecesTest, PiecesReachTheDumpWholeAndInOrder) {
 
 // The rows of a table cut into pieces of every size give the same text.
 TEST_P(TextPiecesTest, RowsInPiecesGiveTheWholeTable) {
+  constexpr std::size_t kRowRoom = TTextRoom::kCountRoom + TTextRoom::kIntRoom;
   const auto write_rows = [](TDumpWriter& text, std::size_t begin, std::size_t end) {
     TDecimalCounter row(begin);
     for (std::size_t i = begin; i < end; ++i, row.Next()) {
-      TTextRoom room = text.Reserve(TTextRoom::kCountRoom + TTextRoom::kIntRoom);
+      TTextRoom room = text.Reserve(kRowRoom);
       room.Count(row, "; ");
       room.Int(static_cast<std::int64_t>(i * i) - 5000, "\r\n");
       text.Filled(room);
@@ -111,7 +157,7 @@ TEST_P(TextPiecesTest, RowsInPiecesGiveTheWholeTable) {
   const std::string whole = Dump();
   for (const std::size_t rows : {1, 7, 999, 1000, 5000}) {
     SetPieceRows(rows);
-    WriteRows(*out_, 1000, write_rows);
+    WriteRows(*out_, 1000, RowsOfRoom(kRowRoom), write_rows);
     expected += whole;
   }
   SetPieceRows(4096);
@@ -125,10 +171,12 @@ TEST_P(TextPiecesTest, FailingPiecePassesItsErrorOn) {
   const auto fail_at_six = [this] {
     TTextPieces pieces(*out_);
     for (int i = 0; i < 10; ++i) {
-      pieces.Add([i](TDumpWriter& text, std::span<const std::uint8_t>) {
-        if (i == 6) throw std::runtime_error("piece 6 failed");
-        text.Text(std::to_string(i));
-      });
+      pieces.Add(
+          [i](TDumpWriter& text, std::span<const std::uint8_t>) {
+            if (i == 6) throw std::runtime_error("piece 6 failed");
+            text.Text(std::to_string(i));
+          },
+          1);
     }
     pieces.Finish();
   };
@@ -157,6 +205,63 @@ TEST_P(TextPiecesTest, AbandonedStretchWritesNothingMore) {
   AddPiece(pieces, 9);
   pieces.Finish();
   EXPECT_EQ(Dump(), written + PieceText(9, {}));
+}
+
+// Pieces of about a quarter of the ring's text each, more than it holds at
+// once, and pieces too large for it: the heap holds no more than the ring's
+// budget (twice over, for the text blocks grow by doubling), the memory the
+// slots keep and a first block for each slot; afterwards only what the
+// slots keep. The dump is the one written in line.
+TEST_P(TextPiecesTest, HugePiecesStayWithinTheRingsBudget) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const auto piece_size = [](std::size_t i) {
+    return (i % 7 == 3 ? 3 : 1) * TPieceWorkers::kRingBytes / 4 + i * 1000;
+  };
+  const auto write = [&piece_size](TIOStream& out) {
+    TTextPieces pieces(out);
+    for (std::size_t i = 0; i < 40; ++i) {
+      pieces.Add(
+          [i, size = piece_size(i)](TDumpWriter& text, std::span<const std::uint8_t>) {
+            static const std::string kLetters = [] {
+              std::string letters;
+              while (letters.size() < 1000 + 26) letters += "abcdefghijklmnopqrstuvwxyz";
+              return letters;
+            }();
+            for (std::size_t done = 0; done < size; done += 1000) {
+              text.Text(std::string_view(kLetters).substr((i + done) % 26, std::min<std::size_t>(1000, size - done)));
+            }
+          },
+          piece_size(i));
+    }
+    pieces.Finish();
+    out.Flush();
+  };
+  TCountedDump dump;
+  SetFileApi(&dump);
+  TIOStream out("counted", 49152);
+  out.Rewrite();
+  SetDumpWorkers(nullptr);
+  write(out);
+  const std::uint64_t size_in_line = dump.size;
+  const std::uint64_t hash_in_line = dump.hash;
+  out.Rewrite();
+
+  SetDumpWorkers(workers_.get());
+  const std::size_t before = HeapInUse();
+  ResetHeapPeak();
+  write(out);
+  const std::size_t peak = HeapPeak() - before;
+  EXPECT_EQ(dump.size, size_in_line);
+  EXPECT_EQ(dump.hash, hash_in_line);
+  const std::size_t slots = 2 * GetParam() + 2;
+  EXPECT_LE(peak, 2 * TPieceWorkers::kRingBytes + TPieceWorkers::kKeptBytes + slots * 64 * 1024 + kMiB);
+  EXPECT_LE(HeapInUse() - before, TPieceWorkers::kKeptBytes + kMiB);
+  // The heap is measured: the workers held a piece's text.
+  if (GetParam() > 0) {
+    EXPECT_GE(peak, TPieceWorkers::kRingBytes / 4);
+  }
+  out.Close();
+  SetFileApi(&files_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, TextPiecesTest, ::testing::Values(0u, 1u, 3u, 8u),
