@@ -1,7 +1,6 @@
 # Cross build of tessel.exe for 64-bit Windows with Debian's mingw-w64
 # (package g++-mingw-w64-x86-64):
-#   cmake -S . -B build-win -G Ninja -DTESSEL_TESTS=OFF \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 # The runtime is linked in statically, so tessel.exe needs no DLL beyond
 # the system's own.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -22,3 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# The tests run on the build machine (and tessel.exe under Wine through
+# tests/wine/): a cross build has none unless asked for on the command line.
+set(TESSEL_TESTS OFF CACHE STRING "Build the test suite: AUTO (where GoogleTest is found), ON or OFF")

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "io/file_buff.h"
+#include "tessel_build.h"
 
 namespace tessel {
 
-inline constexpr const char* kVersion = "v00.03b";
+// The version as the dump's header, the usage text and --version show it.
+inline constexpr const char* kVersion = kBuildDumpVersion;
 
 // Run-wide state, from Startup to Shutdown.
 struct TRun {
