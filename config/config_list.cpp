@@ -10,32 +10,41 @@ namespace tessel {
 
 namespace {
 
-std::string_view NameOf(std::string_view line) { return line.substr(0, line.find('=')); }
+// The order of key + "=" + value without making that text. Where one name
+// ends and the other goes on, the "=" meets a character of the longer name,
+// which is never "=" (a name ends at its first "=").
+bool LessEntry(const TIniEntry& a, const TIniEntry& b) {
+  const std::size_t common = std::min(a.Key.size(), b.Key.size());
+  const int difference = CompareText(a.Key.substr(0, common), b.Key.substr(0, common));
+  if (difference != 0) return difference < 0;
+  if (a.Key.size() < b.Key.size()) return '=' < FoldCase(b.Key[common]);
+  if (a.Key.size() > b.Key.size()) return FoldCase(a.Key[common]) < '=';
+  return LessText(a.Value, b.Value);
+}
 
 }  // namespace
 
-void TConfigList::Assign(std::vector<std::string> entries) { lines_ = std::move(entries); }
+void TConfigList::Assign(TIniSection section) {
+  text_ = std::move(section.Text);
+  entries_ = std::move(section.Entries);
+  IndexNames();
+}
 
-// Texts equal but for letter case keep their order.
 void TConfigList::Sort() {
-  std::stable_sort(lines_.begin(), lines_.end(),
-                   [](const std::string& a, const std::string& b) { return LessText(a, b); });
+  std::stable_sort(entries_.begin(), entries_.end(), LessEntry);
+  IndexNames();
 }
 
-void TConfigList::Clear() { lines_.clear(); }
+void TConfigList::Clear() { *this = TConfigList{}; }
 
-std::string TConfigList::Name(int index) const { return std::string(NameOf(lines_[index])); }
+void TConfigList::IndexNames() { by_name_ = KeyOrder(entries_); }
 
-std::string TConfigList::ValueAt(int index) const {
-  const std::string& line = lines_[index];
-  return line.substr(std::min(line.size(), NameOf(line).size() + 1));
-}
-
-std::string TConfigList::Value(std::string_view key) const {
-  for (const std::string& line : lines_) {
-    if (SameText(NameOf(line), key)) return line.substr(std::min(line.size(), key.size() + 1));
-  }
-  return {};
+std::string_view TConfigList::Value(std::string_view key) const {
+  const auto found = std::lower_bound(by_name_.begin(), by_name_.end(), key, [this](std::size_t at, std::string_view k) {
+    return CompareText(entries_[at].Key, k) < 0;
+  });
+  if (found == by_name_.end() || !SameText(entries_[*found].Key, key)) return {};
+  return entries_[*found].Value;
 }
 
 }  // namespace tessel

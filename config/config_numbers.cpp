@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/config_values.h"
+#include "config/message_value.h"
 
 namespace tessel {
 
@@ -51,11 +52,11 @@ bool IsDecimalNumber(std::string_view text) {
 }
 
 [[noreturn]] void NotFloat(std::string_view text) {
-  throw TConvertError("'" + std::string(text) + "' is not a valid floating point value");
+  throw TConvertError("'" + MessageValue(text) + "' is not a valid floating point value");
 }
 
 [[noreturn]] void NotInteger(std::string_view text) {
-  throw TConvertError("'" + std::string(text) + "' is not a valid integer value");
+  throw TConvertError("'" + MessageValue(text) + "' is not a valid integer value");
 }
 
 }  // namespace

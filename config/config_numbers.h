@@ -3,7 +3,7 @@
 
 // The two kinds of number a configuration file holds: the decimal values of
 // constants and the hexadecimal tags of format keys. A text that is not such
-// a number throws TConvertError quoting it.
+// a number throws TConvertError quoting it (its start, when it is long).
 
 #include <cstdint>
 #include <string_view>

@@ -37,7 +37,7 @@ TFmtGroup MakeGroup(std::int32_t count, char letter) {
 }
 
 // Keys of other entries (the extra-tag texts among them) are no formats.
-bool IsFormatKey(const std::string& key) { return !key.empty() && key.front() == '$'; }
+bool IsFormatKey(std::string_view key) { return !key.empty() && key.front() == '$'; }
 
 TIFmt NewFormat(std::int32_t tag) {
   TIFmt format;
@@ -45,13 +45,24 @@ TIFmt NewFormat(std::int32_t tag) {
   return format;
 }
 
-// The optional "-" and the groups of a format text.
+// How many groups the text holds from position on.
+std::size_t GroupsFrom(std::size_t position, const std::string& text) {
+  std::int32_t count = 0;
+  char letter = 0;
+  std::size_t groups = 0;
+  while (ReadGroup(position, text, count, letter)) ++groups;
+  return groups;
+}
+
+// The optional "-" and the groups of a format text. The groups are counted
+// first, so each format holds room for its own groups only.
 void ReadFormatText(TIFmt& format, const std::string& text) {
   std::size_t position = 1;
   if (!text.empty() && text.front() == '-') {
     format.Warn = Config.Warning && Config.Convert;
     position = 2;
   }
+  format.Groups.reserve(GroupsFrom(position, text));
   std::int32_t count = 0;
   char letter = 0;
   while (ReadGroup(position, text, count, letter)) format.Groups.push_back(MakeGroup(count, letter));
@@ -67,16 +78,19 @@ void ParseFormat(const std::string& key, const std::string& text) {
   ReadFormatText(*table.insert(InsertionPlace(table, tag), NewFormat(tag)), text);
 }
 
-// Appending in entry order and sorting stably by tag puts every format
-// after all earlier ones of a lower or equal tag: the table that inserting
-// them one by one gives.
-void ParseFormats(const std::vector<std::pair<std::string, std::string>>& entries) {
-  TFmt& table = Config.FormatTable;
-  for (const auto& [key, text] : entries) {
-    if (!IsFormatKey(key)) continue;
-    ReadFormatText(table.emplace_back(NewFormat(HexTagValue(key))), text);
+std::vector<TFormatPlace> FormatOrder(const TConfigList& list) {
+  std::vector<TFormatPlace> places;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (IsFormatKey(list.Name(i))) places.push_back({HexTagValue(list.Name(i)), i});
   }
-  std::stable_sort(table.begin(), table.end(), [](const TIFmt& a, const TIFmt& b) { return a.Tag < b.Tag; });
+  std::sort(places.begin(), places.end(), [](const TFormatPlace& a, const TFormatPlace& b) {
+    return a.Tag < b.Tag || (a.Tag == b.Tag && a.Index < b.Index);
+  });
+  return places;
+}
+
+void AppendFormat(std::int32_t tag, const std::string& text) {
+  ReadFormatText(Config.FormatTable.emplace_back(NewFormat(tag)), text);
 }
 
 // Both comparisons are made in every round, so a round that meets an equal

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "config/config_list.h"
 
 namespace tessel {
 
@@ -31,10 +32,20 @@ using TFmt = std::vector<TIFmt>;
 // Adds the format of one formats-section entry when key begins with "$".
 // Throws TConvertError for a "$" key that is no hexadecimal tag.
 void ParseFormat(const std::string& key, const std::string& text);
-// ParseFormat for every (key, format text) pair in order, with the same
-// resulting table; it is sorted once at the end instead of shifted for
-// every entry, so a large section loads in n log n.
-void ParseFormats(const std::vector<std::pair<std::string, std::string>>& entries);
+// ParseFormat for a whole section in n log n, and without moving formats
+// about: FormatOrder gives the "$" entries of the list in the order their
+// formats take in the table (by tag, equal tags in list order), and
+// AppendFormat for each in that order builds the table that ParseFormat
+// for every entry in list order would have built.
+struct TFormatPlace {
+  std::int32_t Tag;
+  int Index;  // the entry's position in the list
+};
+// Throws TConvertError for the first "$" key in list order that is no
+// hexadecimal tag.
+std::vector<TFormatPlace> FormatOrder(const TConfigList& list);
+// Adds a format at the table's end.
+void AppendFormat(std::int32_t tag, const std::string& text);
 // Position in FormatTable of an entry with this tag, or -1.
 std::int32_t FindFormat(std::int32_t tag);
 

@@ -27,6 +27,17 @@ inline bool LessText(std::string_view a, std::string_view b) {
                                       [](char x, char y) { return FoldCase(x) < FoldCase(y); });
 }
 
+// The same order in one pass: negative, zero or positive as a stands
+// before, with or after b.
+inline int CompareText(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const int difference = FoldCase(a[i]) - FoldCase(b[i]);
+    if (difference != 0) return difference;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 inline std::string FoldedText(std::string_view text) {
   std::string folded(text);
   for (char& c : folded) c = static_cast<char>(FoldCase(c));

@@ -8,10 +8,12 @@
 
 #include "config/config_numbers.h"
 #include "config/config_values.h"
+#include "config/message_value.h"
 #include "config/tag_formats.h"
 #include "driver/report.h"
 #include "io/cp1251.h"
 #include "io/file_api.h"
+#include "io/process.h"
 
 namespace tessel {
 
@@ -22,6 +24,13 @@ enum : std::int32_t {
   kConstNoComma = 3001,
   kConstBadKind = 3002,
   kConstBadName = 3003,
+};
+
+// Errors of the file as a whole and of [System].
+enum : std::int32_t {
+  kOutputExtOutside = 3004,
+  kConfigUtf16 = 3005,
+  kConfigNotText = 3006,
 };
 
 bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -47,6 +56,25 @@ void ReadSwitch(const TConfigList& list, std::string_view key, bool& on) {
   if (!value.empty()) on = value == "On";
 }
 
+// The dump is written beside the input: an extension that names another
+// folder, a drive or a stream of the file is refused.
+void CheckOutputExt(const std::string& ext) {
+  if (ext.find_first_of("/\\:") == std::string::npos && ext.find("..") == std::string::npos) return;
+  Report(kOutputExtOutside, "OutputExt '" + MessageValue(ext) +
+                                "' may not hold \"/\", \"\\\", \":\" or \"..\": the dump is written beside the input.");
+}
+
+// Only 8-bit text is read: UTF-16 and files that are no text end the run.
+void CheckConfigForm(const std::string& config_name, std::string_view text) {
+  const TIniForm form = IniForm(text);
+  if (form == TIniForm::Utf16) {
+    Report(kConfigUtf16, config_name + ": the configuration is UTF-16; save it as ANSI or UTF-8 text.");
+  }
+  if (form == TIniForm::NotText) {
+    Report(kConfigNotText, config_name + ": the configuration is not text (it holds NUL bytes).");
+  }
+}
+
 // "I" for "integer", "F" for "float", letter case counting; 0 for others.
 char ConstKind(std::string_view text) {
   if (text == "integer") return 'I';
@@ -67,8 +95,8 @@ std::int32_t SetConstant(const std::string& name, const std::string& value) {
   return 0;
 }
 
-std::string CleanValue(const std::string& value) {
-  std::string text = value.substr(0, value.find(';'));
+std::string CleanValue(std::string_view value) {
+  std::string text(value.substr(0, value.find(';')));
   std::erase(text, '"');
   std::erase(text, ' ');
   return std::string(TrimControls(text));
@@ -78,6 +106,7 @@ void ReadSystemSection(const TIniFile& ini) {
   TConfigList& list = Config.ConfigList;
   list.Assign(ini.ReadSection("System"));
   ReadText(list, "OutputExt", Config.OutputExt);
+  CheckOutputExt(Config.OutputExt);
   ReadText(list, "Default", Config.FormatSection);
   ReadSwitch(list, "Verbose", Config.Verbose);
   ReadSwitch(list, "Convert", Config.Convert);
@@ -89,12 +118,12 @@ void ReadConstSection(const TIniFile& ini) {
   TConfigList& list = Config.ConfigList;
   list.Assign(ini.ReadSection("Const"));
   for (int i = 0; i < list.Count(); ++i) {
-    const std::string name = list.Name(i);
+    const std::string name(list.Name(i));
     // Every line of a key carries its first line's value, so the entry's
     // own value is the value by its name.
     const std::int32_t error = SetConstant(name, CleanValue(list.ValueAt(i)));
     if (error != 0) {
-      Report(error, std::string(CP1251("неверная конфигурация параметра ")) + name);
+      Report(error, std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + MessageValue(name));
       return;
     }
   }
@@ -105,20 +134,23 @@ void ReadFormatSection(const TIniFile& ini) {
   TConfigList& list = Config.ConfigList;
   list.Assign(ini.ReadSection(Config.FormatSection));
   list.Sort();
-  std::vector<std::pair<std::string, std::string>> entries;
-  entries.reserve(static_cast<std::size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) entries.emplace_back(list.Name(i), CleanValue(list.ValueAt(i)));
-  ParseFormats(entries);
+  const std::vector<TFormatPlace> places = FormatOrder(list);
+  Config.FormatTable.reserve(places.size());
+  for (const TFormatPlace& place : places) AppendFormat(place.Tag, CleanValue(list.ValueAt(place.Index)));
 }
 
-void LoadConfigText(const std::string& text) {
+void LoadConfigText(std::string text) {
   Config = TConfig{};
-  const TIniFile ini(text);
+  const TIniFile ini(std::move(text));
   ReadSystemSection(ini);
   ReadConstSection(ini);
   ReadFormatSection(ini);
 }
 
-void LoadConfig(const std::string& config_name) { LoadConfigText(ReadWholeFile(config_name)); }
+void LoadConfig(const std::string& config_name) {
+  std::string text = ReadWholeFile(config_name);
+  CheckConfigForm(config_name, text);
+  LoadConfigText(std::move(text));
+}
 
 }  // namespace tessel

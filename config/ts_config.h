@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "config/ini_reader.h"
 
@@ -12,14 +13,16 @@ namespace tessel {
 
 // Resets Config to its defaults and reads the file at config_name: the
 // [System] switches and texts, the [Const] table and the formats section.
-// A bad [Const] entry ends the run through Report; an unreadable number or
-// tag key throws TConvertError.
+// A file in UTF-16 or with NUL bytes, an OutputExt that would leave the
+// input's folder and a bad [Const] entry end the run through Report; an
+// unreadable number or tag key throws TConvertError.
 void LoadConfig(const std::string& config_name);
-// The same, from the file's text (in-process runs).
-void LoadConfigText(const std::string& text);
+// The same from the file's text, taken over (in-process runs), without the
+// check of the file's form.
+void LoadConfigText(std::string text);
 
 // Cuts a ";" comment, removes double quotes and blanks, trims codes 0..32.
-std::string CleanValue(const std::string& value);
+std::string CleanValue(std::string_view value);
 
 // Checks one [Const] entry (its value already cleaned) and sets the
 // constant it names. Returns 0, or the entry's error: 3001 no "," in the

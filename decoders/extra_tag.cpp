@@ -15,13 +15,13 @@ namespace tessel {
 namespace {
 
 // The configured text, exactly as the configuration reader delivered it
-// (comments, quotes and blanks in it belong to the dump line). Values above
-// 255 have no key of two digits.
+// (comments, quotes and blanks in it belong to the dump line), found by the
+// list's index of names. Values above 255 have no key of two digits.
 std::string ConfiguredText(std::int32_t extra_tag) {
   if (extra_tag > 0xFF) return {};
   std::string key("N");
   AppendHexByte(key, static_cast<std::uint8_t>(extra_tag));
-  return Config.ConfigList.Value(key);
+  return std::string(Config.ConfigList.Value(key));
 }
 
 void AppendFallback(std::string& line, std::int32_t extra_tag) {

@@ -172,19 +172,17 @@ std::vector<std::pair<std::int32_t, std::int32_t>> TableShape() {
   return shape;
 }
 
-TEST_F(FormatTest, ParseFormatsBuildsTheTableOfOneByOneInsertion) {
-  const std::vector<std::pair<std::string, std::string>> first = {{"$20", "1I"}, {"$5", "2I"}, {"$20", "3I"}};
-  const std::vector<std::pair<std::string, std::string>> more = {
-      {"$5", "4I"}, {"N0A", "5I"}, {"$FFFFFFFF", "6I"}, {"$020", "7I"}, {"$1", "8I"}, {"$5", "9I"}};
-  for (const auto& [key, text] : first) ParseFormat(key, text);
-  for (const auto& [key, text] : more) ParseFormat(key, text);
-  const auto one_by_one = TableShape();
-  Config = TConfig{};
-  ParseFormats(first);
-  ParseFormats(more);  // onto a table that already holds formats
-  EXPECT_EQ(TableShape(), one_by_one);
-  EXPECT_EQ(one_by_one, (std::vector<std::pair<std::int32_t, std::int32_t>>{
-                            {-1, 6}, {1, 8}, {5, 2}, {5, 4}, {5, 9}, {32, 1}, {32, 3}, {32, 7}}));
+TEST_F(FormatTest, SectionLoadBuildsTheTableOfOneByOneInsertion) {
+  // Equal tags under different keys; the list's order is "$0020", "$005",
+  // "$020", "$05", "$1", "$20", "$5", "$FFFFFFFF", "N0A".
+  LoadConfigText("[Dump]\n$20=1I\n$5=2I\n$020=3I\n$05=4I\nN0A=5I\n$FFFFFFFF=6I\n$0020=7I\n$1=8I\n$005=9I\n");
+  const auto loaded = TableShape();
+  Config.FormatTable.clear();
+  const TConfigList& list = Config.ConfigList;  // sorted, as the load passed it
+  for (int i = 0; i < list.Count(); ++i) ParseFormat(std::string(list.Name(i)), CleanValue(list.ValueAt(i)));
+  EXPECT_EQ(TableShape(), loaded);
+  EXPECT_EQ(loaded, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                        {-1, 6}, {1, 8}, {5, 9}, {5, 4}, {5, 2}, {32, 7}, {32, 3}, {32, 1}}));
 }
 
 TEST_F(FormatTest, FindFormatOnEmptyTableIsMinusOne) {

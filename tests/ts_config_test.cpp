@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
+#include <utility>
 
 #include "config/config_numbers.h"
 #include "config/config_values.h"
+#include "config/message_value.h"
+#include "config/text_case.h"
 #include "driver/report.h"
 #include "io/cp1251.h"
 #include "io/memory_files.h"
@@ -125,6 +132,211 @@ const SystemTextCase kSystemTextCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SystemTextTest, ::testing::ValuesIn(kSystemTextCases));
 
+// The console text and exit code of a load that Report ends; empty text and
+// -1 when the load went through.
+struct TEndedLoad {
+  std::string out;
+  int exit_code = -1;
+};
+
+template <typename TLoad>
+TEndedLoad EndedLoad(TLoad load) {
+  TEndedLoad result;
+  std::string err;
+  CaptureConsole(&result.out, &err);
+  try {
+    load();
+  } catch (const TRunEnded& end) {
+    result.exit_code = end.ExitCode;
+  }
+  CaptureConsole(nullptr, nullptr);
+  result.out += err;
+  return result;
+}
+
+struct OutputExtCase {
+  std::string value;  // as written after "OutputExt="
+  std::string output_ext;  // empty: refused
+};
+
+// Test listings show a case by its text.
+void PrintTo(const OutputExtCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.value); }
+
+class OutputExtTest : public ConfigTest, public ::testing::WithParamInterface<OutputExtCase> {};
+
+TEST_P(OutputExtTest, AnExtensionThatLeavesTheInputsFolderIsRefused) {
+  const OutputExtCase& c = GetParam();
+  const TEndedLoad load = EndedLoad([&c] { LoadConfigText("[System]\nOutputExt=" + c.value + "\n"); });
+  if (!c.output_ext.empty()) {
+    EXPECT_EQ(load.exit_code, -1) << load.out;
+    EXPECT_EQ(Config.OutputExt, c.output_ext);
+    return;
+  }
+  EXPECT_EQ(load.exit_code, kExitFailed);
+  EXPECT_EQ(load.out, "\r\nError : OutputExt '" + CleanValue(c.value) +
+                          "' may not hold \"/\", \"\\\", \":\" or \"..\": the dump is written beside the input.\r\n");
+}
+
+const OutputExtCase kOutputExtCases[] = {
+    {".dmp", ".dmp"},
+    {".txt", ".txt"},
+    {"", ".dmp"},
+    {".tar.gz", ".tar.gz"},
+    {"_dump.txt", "_dump.txt"},
+    {". d m p ; blanks go", ".dmp"},
+    {"/../escaped.dmp", ""},
+    {"/x", ""},
+    {"\\..\\x.dmp", ""},
+    {"\\x", ""},
+    {"..", ""},
+    {".dmp..", ""},
+    {".. /x ; blanks go before the check", ""},
+    {":stream", ""},
+    {"C:.dmp", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputExtTest, ::testing::ValuesIn(kOutputExtCases));
+
+TEST_F(ConfigTest, LongValuesInMessagesAreCutWithAMark) {
+  const std::string long_name(100, 'n');
+  const TEndedLoad load = EndedLoad([&long_name] { LoadConfigText("[Const]\n" + long_name + "=1,float\n"); });
+  EXPECT_EQ(load.exit_code, kExitFailed);
+  EXPECT_NE(load.out.find(" " + std::string(60, 'n') + "...\r\n"), std::string::npos) << load.out;
+  EXPECT_EQ(load.out.find(std::string(61, 'n')), std::string::npos) << load.out;
+  const std::string long_ext = "/" + std::string(200, 'e');
+  const TEndedLoad ext = EndedLoad([&long_ext] { LoadConfigText("[System]\nOutputExt=" + long_ext + "\n"); });
+  EXPECT_NE(ext.out.find("'" + long_ext.substr(0, 60) + "...'"), std::string::npos) << ext.out;
+  EXPECT_EQ(ext.out.find(long_ext.substr(0, 61)), std::string::npos) << ext.out;
+}
+
+struct CutCase {
+  std::size_t length;
+  bool cut;
+};
+
+TEST(MessageValue, CutsPastSixtyBytes) {
+  for (const CutCase c : {CutCase{0, false}, CutCase{59, false}, CutCase{60, false}, CutCase{61, true},
+                          CutCase{100000, true}}) {
+    std::string text;
+    for (std::size_t i = 0; i < c.length; ++i) text.push_back(static_cast<char>('a' + i % 26));
+    const std::string shown = MessageValue(text);
+    EXPECT_EQ(shown, c.cut ? text.substr(0, 60) + "..." : text) << c.length;
+  }
+}
+
+TEST(MessageValue, ConversionErrorsQuoteTheCutText) {
+  const std::string number = "1" + std::string(100000, 'x');
+  const std::string key = "$" + std::string(100, 'G');
+  try {
+    DecimalValue(number);
+    FAIL() << "accepted";
+  } catch (const TConvertError& error) {
+    EXPECT_EQ(std::string(error.what()), "'" + number.substr(0, 60) + "...' is not a valid floating point value");
+  }
+  try {
+    HexTagValue(key);
+    FAIL() << "accepted";
+  } catch (const TConvertError& error) {
+    EXPECT_EQ(std::string(error.what()), "'" + key.substr(0, 60) + "...' is not a valid integer value");
+  }
+}
+
+// ---- the file's form -----------------------------------------------------------
+
+struct FileFormCase {
+  const char* what;
+  std::string text;
+  std::string message;  // empty: the file is read
+};
+
+// Test listings show a case by its text.
+void PrintTo(const FileFormCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.what); }
+
+class ConfigFileFormTest : public ConfigTest, public ::testing::WithParamInterface<FileFormCase> {};
+
+TEST_P(ConfigFileFormTest, Utf16AndNulBytesEndTheRunNamingTheFile) {
+  const FileFormCase& c = GetParam();
+  TMemoryFiles files;
+  files.Put("/opt/tessel.ini", c.text);
+  TFileApi* previous = SetFileApi(&files);
+  const TEndedLoad load = EndedLoad([] { LoadConfig("/opt/tessel.ini"); });
+  SetFileApi(previous);
+  if (c.message.empty()) {
+    EXPECT_EQ(load.exit_code, -1) << load.out;
+    EXPECT_TRUE(Config.Verbose) << c.what;
+    return;
+  }
+  EXPECT_EQ(load.exit_code, kExitFailed) << c.what;
+  EXPECT_EQ(load.out, "\r\nError : /opt/tessel.ini: " + c.message + "\r\n") << c.what;
+  EXPECT_FALSE(Config.Verbose) << "nothing of the file is read";
+}
+
+using namespace std::string_literals;
+
+const FileFormCase kFileFormCases[] = {
+    {"8-bit text", "[System]\r\nVerbose=On\r\n", ""},
+    {"UTF-8 mark", "\xEF\xBB\xBF[System]\r\nVerbose=On\r\n", ""},
+    {"CR line ends", "[System]\rVerbose=On\r", ""},
+    {"UTF-16 little-endian", "\xFF\xFE[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"s,
+     "the configuration is UTF-16; save it as ANSI or UTF-8 text."},
+    {"UTF-16 big-endian", "\xFE\xFF\0[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n"s,
+     "the configuration is UTF-16; save it as ANSI or UTF-8 text."},
+    {"NUL bytes", "[System]\r\nVerbose=On\r\n\0\0\0\0"s, "the configuration is not text (it holds NUL bytes)."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigFileFormTest, ::testing::ValuesIn(kFileFormCases));
+
+// ---- the formats section's list --------------------------------------------------
+
+// Entries straight into a list, bypassing the reader's first-value rule.
+TConfigList ListOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto text = std::make_shared<std::string>();
+  for (const auto& [key, value] : entries) *text += key + value;
+  TIniSection section{text, {}};
+  std::size_t at = 0;
+  for (const auto& [key, value] : entries) {
+    section.Entries.push_back({std::string_view(*text).substr(at, key.size()),
+                               std::string_view(*text).substr(at + key.size(), value.size())});
+    at += key.size() + value.size();
+  }
+  TConfigList list;
+  list.Assign(std::move(section));
+  return list;
+}
+
+// Names whose characters stand just below and above "=", and case pairs.
+const std::vector<std::pair<std::string, std::string>> kListEntries = {
+    {"a", "2"}, {"a b", "1"}, {"A", "1"}, {"a~", "0"}, {"a<", "9"}, {"a>", "0"}, {"", "v"},  {"b", "x"},
+    {"a", "10"}, {"ab", ""}, {"A", "1"}, {"a!", "3"}, {"N0A", "t"}, {"n0a", "T"}, {"a", "2"}, {"\xC0", "k"},
+};
+
+TEST(ConfigList, SortsAsTheWholeTextsWould) {
+  TConfigList list = ListOf(kListEntries);
+  list.Sort();
+  std::vector<std::string> texts;
+  for (const auto& [key, value] : kListEntries) texts.push_back(key + "=" + value);
+  std::stable_sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) { return LessText(a, b); });
+  ASSERT_EQ(list.Count(), static_cast<int>(texts.size()));
+  for (int i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(std::string(list.Name(i)) + "=" + std::string(list.ValueAt(i)), texts[static_cast<std::size_t>(i)]) << i;
+  }
+}
+
+TEST(ConfigList, ValueIsTheFirstEntrysOfTheNameInListOrder) {
+  TConfigList list = ListOf(kListEntries);
+  for (int sorted = 0; sorted < 2; ++sorted) {
+    if (sorted == 1) list.Sort();
+    for (const auto& [key, value] : kListEntries) {
+      int first = 0;
+      while (!SameText(list.Name(first), key)) ++first;
+      EXPECT_EQ(list.Value(key), list.ValueAt(first)) << key << (sorted ? " sorted" : "");
+      EXPECT_EQ(list.Value(FoldedText(key)), list.ValueAt(first)) << key;
+    }
+    EXPECT_EQ(list.Value("missing"), "");
+    EXPECT_EQ(list.Value("a "), "");
+  }
+}
+
 TEST_F(ConfigTest, FormatsSectionIsTheOneDefaultNames) {
   LoadConfigText("[System]\nDefault=My Dump\n[Dump]\n$1=1I\n[mydump]\n$2=2I\n");
   ASSERT_EQ(Config.FormatTable.size(), 1u);
@@ -162,11 +374,21 @@ TEST_F(ConfigTest, ShippedIniHoldsTheDefaultsAndNeutralFactors) {
   EXPECT_TRUE(Config.Warning);
   EXPECT_EQ(Config.OutputExt, ".dmp");
   EXPECT_EQ(Config.FormatSection, "Dump");
-  for (const char name : {'F', 'W', 'C', 'K'}) {
+  for (const char name : {'F', 'W', 'C', 'K', 'p', 'r'}) {
     EXPECT_EQ(Const(name).Kind, 'F') << name;
     EXPECT_EQ(Const(name).Value, 1.0) << name;
   }
-  EXPECT_TRUE(Config.FormatTable.empty());
+  EXPECT_EQ(Const('t').Kind, 'I');
+  EXPECT_EQ(Const('t').Value, 1.0);
+  // The STAT tags of the bundled scene have formats, so that its frames
+  // are dumped: tag and number of values after it.
+  for (const auto& [tag, values] : {std::pair{0x0002, 4}, std::pair{0x0003, 7}, std::pair{0x0010, 2}}) {
+    const std::int32_t at = FindFormat(tag);
+    ASSERT_GE(at, 0) << tag;
+    std::int32_t count = 0;
+    for (const TFmtGroup& group : Config.FormatTable[static_cast<std::size_t>(at)].Groups) count += group.Count;
+    EXPECT_EQ(count, values) << tag;
+  }
 }
 
 // ---- [Const] -----------------------------------------------------------------
@@ -263,7 +485,7 @@ TEST_P(ConstErrorTest, ReportEndsTheRunNamingTheWholeKey) {
   CaptureConsole(nullptr, nullptr);
   EXPECT_TRUE(ended) << c.name << "=" << c.value;
   EXPECT_EQ(exit_code, kExitFailed);
-  EXPECT_EQ(err, "\r\nError : " + std::string(CP1251("неверная конфигурация параметра ")) + c.name + "\r\n");
+  EXPECT_EQ(err, "\r\nError : " + std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + c.name + "\r\n");
   EXPECT_EQ(Const('a').Kind, 'F') << "entries before the bad one are read";
   EXPECT_EQ(Const('z').Kind, 0) << "entries after the bad one are not";
 }
