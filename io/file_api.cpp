@@ -20,6 +20,10 @@ std::string ReadWholeFile(const std::string& name) {
   const TFileHandle handle = api.OpenExisting(name, false);
   std::string text;
   try {
+    // Room for the size the file has now, so that the text is held once; a
+    // file that grows meanwhile is read on to its end all the same.
+    const std::int64_t size = api.SizeOf(handle);
+    if (size > 0) text.reserve(static_cast<std::size_t>(size));
     char chunk[16384];
     for (;;) {
       const std::int32_t got = api.ReadBytes(handle, chunk, sizeof chunk);

@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "io/cp1251.h"
+
+// A Russian literal of a console message, in the console's form.
+#define CONSOLE_TEXT(literal) (::tessel::ConsoleText(literal, CP1251(literal)))
+
 namespace tessel {
 
 // The full path of the running executable, as the system reports it.
@@ -19,9 +24,22 @@ unsigned UsableProcessors();
 void PrepareProcess();
 
 // Writes bytes to standard output or standard error unchanged: no code-page
-// conversion and no line-end translation.
+// conversion and no line-end translation (but a Windows console is given
+// them as text of the system's code page, so that it shows them whatever
+// its own code page is).
 void ConsoleOut(std::string_view bytes);
 void ConsoleErr(std::string_view bytes);
+
+// True when the console takes UTF-8 text: where the first of LC_ALL,
+// LC_CTYPE and LANG that is set names a UTF-8 locale. Never on Windows,
+// where the console is written as above.
+bool ConsoleIsUtf8();
+
+// A Russian text of a console message in the form the console shows: the
+// UTF-8 text where it takes UTF-8, else its Windows-1251 bytes.
+inline std::string_view ConsoleText(std::string_view utf8, std::string_view cp1251) {
+  return ConsoleIsUtf8() ? utf8 : cp1251;
+}
 
 }  // namespace tessel
 

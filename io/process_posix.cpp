@@ -8,7 +8,9 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -85,6 +87,18 @@ void PrepareProcess() {
 
 void NativeConsoleWrite(bool to_error, std::string_view bytes) {
   WriteAll(to_error ? STDERR_FILENO : STDOUT_FILENO, bytes);
+}
+
+bool ConsoleIsUtf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name(value);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+  }
+  return false;
 }
 
 }  // namespace tessel

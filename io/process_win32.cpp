@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "io/process.h"
@@ -46,15 +47,37 @@ void PrepareProcess() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS);
 }
 
+namespace {
+
+// A console is given the bytes as text of the system's code page, which it
+// shows whatever its own code page is; false where that fails.
+bool WriteConsoleText(HANDLE handle, std::string_view bytes) {
+  DWORD mode = 0;
+  if (bytes.empty() || !::GetConsoleMode(handle, &mode)) return false;
+  const int length = static_cast<int>(bytes.size());
+  const int wide = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+  if (wide <= 0) return false;
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, text.data(), wide);
+  DWORD written = 0;
+  return ::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+}
+
+}  // namespace
+
 void NativeConsoleWrite(bool to_error, std::string_view bytes) {
-  // WriteFile passes the bytes as they are: no code page, no line ends.
   const HANDLE handle = ::GetStdHandle(to_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (WriteConsoleText(handle, bytes)) return;
+  // Redirected: WriteFile passes the bytes as they are, no code page, no
+  // line ends.
   while (!bytes.empty()) {
     DWORD n = 0;
     if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) return;
     bytes.remove_prefix(n);
   }
 }
+
+bool ConsoleIsUtf8() { return false; }
 
 }  // namespace tessel

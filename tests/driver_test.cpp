@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,37 @@ TEST(ParseArguments, TellsOptionsFromFiles) {
     EXPECT_EQ(named, c.files) << testing::PrintToString(c.args);
   }
   SetFileApi(previous);
+}
+
+// The console's Russian texts follow the locale: the first of LC_ALL,
+// LC_CTYPE and LANG that is set decides.
+TEST(ConsoleText, FollowsTheLocale) {
+  const char* const variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* variable : variables) {
+    const char* value = std::getenv(variable);
+    saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+  }
+  struct TCase {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const TCase cases[] = {
+      {"", "", "ru_RU.UTF-8", true},     {"", "", "ru_RU.CP1251", false}, {"C", "", "ru_RU.UTF-8", false},
+      {"", "en_US.utf8", "C", true},     {"", "", "", false},             {"C.UTF-8", "", "", true},
+  };
+  for (const TCase& c : cases) {
+    const char* values[] = {c.all, c.ctype, c.lang};
+    for (int i = 0; i < 3; ++i) setenv(variables[i], values[i], 1);
+    const std::string_view text = CONSOLE_TEXT("неверная");
+    EXPECT_EQ(text, c.utf8 ? std::string_view("неверная") : CP1251("неверная")) << c.all << "|" << c.ctype << "|" << c.lang;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (saved[i]) setenv(variables[i], saved[i]->c_str(), 1);
+    else unsetenv(variables[i]);
+  }
 }
 
 TEST(ElapsedText, IsATimeOfDayWithoutDaysOrFractions) {

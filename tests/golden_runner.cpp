@@ -283,7 +283,9 @@ std::string Describe(const TProcessResult& r) {
 
 // In the child: standard input from /dev/null, output into the capture
 // files, its own process group (so that a time-out kills a launcher's
-// children too), then the program.
+// children too), the C locale (the console's Russian texts then come as
+// Windows-1251 bytes, whatever the locale of the one who runs the tests),
+// then the program.
 [[noreturn]] void ExecChild(const std::vector<char*>& argv, const fs::path& cwd, const fs::path& out,
                             const fs::path& err) {
   setpgid(0, 0);
@@ -291,7 +293,7 @@ std::string Describe(const TProcessResult& r) {
   const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
-      chdir(cwd.c_str()) != 0) {
+      chdir(cwd.c_str()) != 0 || setenv("LC_ALL", "C", 1) != 0) {
     _exit(126);
   }
   execvp(argv[0], argv.data());
