@@ -283,6 +283,34 @@ if run_unprivileged env ASAN_OPTIONS=detect_leaks=0 bash -c 'ulimit -u 1 && exec
   cmp -s "$dir/points.dmp" "$dir/with-threads.dmp" || fail "the dump without threads differs"
 fi
 
+# ---- a small address space -----------------------------------------------------
+
+# Frames of a format of 2000 groups (a blank each, for four bytes of input)
+# and a body written in pieces by the workers, under an address-space limit
+# of 128 MiB, which the threads' stacks and heaps alone used to pass on a
+# machine of many cores ("out of memory"): the run ends well and its dumps
+# are those of a run without the limit. (A sanitizer build reserves far
+# more address space for itself, so it is left out.)
+if grep -q __asan_init "$tessel"; then
+  echo "note: small_address_space skipped: a sanitizer build"
+else
+  cat >"$work/frames.txt" <<'EOF'
+'CUT1' l:1 l:1 'PATH' l:1 l:2 l:0 l:0 l:0 l:3000 'STAT' repeat 3000 { l:0x0101 } '/STA' '/PAT' '/CUT'
+EOF
+  "$bobgen" "$work/frames.txt" "$work/frames.bob" || exit 1
+  groups=$(printf '0I%.0s' $(seq 2000))
+  setup small_address_space "$(printf '[System]\nConvert=On\n[Dump]\n$0101=%s' "$groups")"
+  cp "$work/frames.bob" "$work/points.bob" "$dir/"
+  for input in frames points; do
+    run ./tessel "$input.bob"
+    expect_code 0
+    mv "$dir/$input.dmp" "$dir/$input-unlimited.dmp"
+    run bash -c "ulimit -v 131072 && exec ./tessel $input.bob"
+    expect_code 0
+    cmp -s "$dir/$input.dmp" "$dir/$input-unlimited.dmp" || fail "$input: the dump under the limit differs"
+  done
+fi
+
 if ((failures)); then
   echo "$failures checks failed"
   exit 1
