@@ -4,8 +4,11 @@
 # CI stage: the Windows build and the release packages. Cross-builds
 # tessel.exe with mingw-w64, packs the Windows zip, runs every golden case
 # and the Windows-only checks under Wine against the tessel.exe taken from
-# that zip, then packs the Linux tarball and .deb and runs the packed tessel
-# once. Needs root for apt-get on a fresh Debian 12; non-interactive.
+# that zip, then packs the Linux tarball and .deb, checks what each package
+# holds and the .deb with lintian (no error, no warning), installs the .deb
+# with dpkg into a throwaway root and runs the packed programs once. Needs
+# root for apt-get, dpkg --root and chroot on a fresh Debian 12;
+# non-interactive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
@@ -25,7 +28,7 @@ fail() {
 check_listing() { # archive, expected files...
   local archive=$1 listing want
   shift
-  listing=$(cmake -E tar tf "$archive" | sed 's|^[^/]*/||' | grep -v '/$' | sort)
+  listing=$(cmake -E tar tf "$archive" | sed 's|^[^/]*/||' | grep -v -e '/$' -e '^$' | sort)
   want=$(printf '%s\n' "$@" | sort)
   [[ $listing == "$want" ]] || fail "$archive holds:
 $listing
@@ -42,6 +45,30 @@ smoke_run() { # folder, command words...
   "$host_build/tools/bobgen" tests/wine/sample_scene.txt "$dir/sample scene.bob"
   (cd "$dir" && "$@" "sample scene.bob" </dev/null)
   [[ -s "$dir/sample scene.dmp" ]] || fail "the packed tessel in $dir wrote no dump"
+}
+
+# The documents the README links, as the packages hold them below folder.
+packed_docs() { # folder
+  local doc
+  for doc in docs/*.md; do echo "$1/$doc"; done
+}
+
+# The .deb installed with dpkg into a throwaway root, with the libraries
+# its programs need, so that they run there under chroot and read the
+# root's /etc/tessel/tessel.ini; the machine's own /etc is not touched.
+install_deb_in_root() { # deb, root
+  local deb=$1 root=$2 lib
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/work"
+  touch "$root/var/lib/dpkg/status"
+  # The root has no libc6 package of its own: the libraries are copied in.
+  dpkg --root="$root" --force-depends -i "$deb" >/dev/null 2>&1 || fail "dpkg could not install $deb"
+  dpkg --root="$root" -s tessel | grep -q '^ /etc/tessel/tessel.ini ' || fail "dpkg did not take /etc/tessel/tessel.ini as a conffile"
+  ldd "$root/usr/bin/tessel" "$root/usr/bin/bobgen" |
+    awk '$2 == "=>" && $3 ~ /^\// {print $3} $1 ~ /^\// && $2 ~ /^\(/ {print $1}' | sort -u |
+    while read -r lib; do
+      mkdir -p "$root$(dirname "$lib")"
+      cp -L "$lib" "$root$lib"
+    done
 }
 
 # Wine runs tessel.exe; the large inputs of compare_large under it must
@@ -82,7 +109,7 @@ compare_large() { # the wine command (added by with_wine)
 }
 
 install_missing cmake ninja-build g++ libgtest-dev libgmock-dev dpkg-dev g++-mingw-w64-x86-64 \
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 lintian
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-ci-windows-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -91,7 +118,8 @@ echo "== Windows zip"
 cmake -S . -B "$win_build" -G Ninja -DTESSEL_TESTS=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build "$win_build" --target package
 zip=$(realpath "$win_build"/tessel-*-win64.zip)
-check_listing "$zip" tessel.exe tessel.ini README.md LICENSE
+mapfile -t zip_docs < <(packed_docs .)
+check_listing "$zip" tessel.exe bobgen.exe tessel.ini README.md LICENSE "${zip_docs[@]#./}"
 (cd "$work" && cmake -E tar xf "$zip")
 unpacked=$(ls -d "$work"/tessel-*-win64)
 
@@ -103,17 +131,47 @@ echo "== Linux tarball and .deb"
 # The packages take tessel as built; cpack run directly (not the package
 # target, which builds everything) leaves the unit tests alone.
 cmake -S . -B "$host_build" -G Ninja -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
-cmake --build "$host_build" --target tessel
+cmake --build "$host_build" --target tessel bobgen
 (cd "$host_build" && cpack)
-tarball=$(ls "$host_build"/tessel-*-Linux.tar.gz)
-deb=$(ls "$host_build"/tessel_*.deb)
-check_listing "$tarball" bin/tessel bin/tessel.ini share/doc/tessel/README.md share/doc/tessel/LICENSE
-dpkg-deb -x "$deb" "$work/deb"
-[[ -x $work/deb/usr/bin/tessel && -f $work/deb/usr/bin/tessel.ini ]] || fail "$deb lacks usr/bin/tessel or its tessel.ini"
+tarball=$(realpath "$host_build"/tessel-*-Linux.tar.gz)
+deb=$(realpath "$host_build"/tessel_*.deb)
+mapfile -t tarball_docs < <(packed_docs share/doc/tessel)
+check_listing "$tarball" bin/tessel bin/bobgen bin/tessel.ini share/doc/tessel/README.md share/doc/tessel/LICENSE \
+  "${tarball_docs[@]}" share/man/man1/tessel.1.gz share/man/man1/bobgen.1.gz
+dpkg-deb --fsys-tarfile "$deb" > "$work/deb.tar"
+mapfile -t deb_docs < <(packed_docs usr/share/doc/tessel)
+check_listing "$work/deb.tar" usr/bin/tessel usr/bin/bobgen etc/tessel/tessel.ini \
+  usr/share/doc/tessel/README.md usr/share/doc/tessel/LICENSE usr/share/doc/tessel/copyright \
+  usr/share/doc/tessel/changelog.gz "${deb_docs[@]}" usr/share/man/man1/tessel.1.gz usr/share/man/man1/bobgen.1.gz
+[[ $(dpkg-deb --info "$deb" conffiles) == /etc/tessel/tessel.ini ]] || fail "$deb: conffiles is not /etc/tessel/tessel.ini"
 echo "== $deb: $(dpkg-deb -f "$deb" Package Version Architecture Depends | tr '\n' ' ')"
+echo "== lintian $deb"
+lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnings on $deb"
 
 echo "== the packed programs run with the packed tessel.ini"
-smoke_run "$work/deb/usr/bin" ./tessel
-wine_smoke_run() { smoke_run "$unpacked" timeout 60 "$1" tessel.exe; }
+(cd "$work" && cmake -E tar xf "$tarball")
+tarball_bin=$(ls -d "$work"/tessel-*-Linux)/bin
+smoke_run "$tarball_bin" ./tessel
+# The .deb's tessel finds no tessel.ini beside it and reads /etc's; the
+# sample is built by the packed bobgen, and the dump must be the one the
+# tarball's tessel wrote with the same shipped configuration.
+root=$work/root
+install_deb_in_root "$deb" "$root"
+[[ ! -e $root/usr/bin/tessel.ini ]] || fail "$deb puts a tessel.ini beside tessel"
+cp tests/wine/sample_scene.txt "$root/work/"
+chroot "$root" /usr/bin/bobgen /work/sample_scene.txt "/work/sample scene.bob"
+cmp "$root/work/sample scene.bob" "$tarball_bin/sample scene.bob" ||
+  fail "the .deb's bobgen built another sample"
+chroot "$root" /usr/bin/tessel "/work/sample scene.bob" </dev/null
+LC_ALL=C sed -i '1s|/work/sample scene.bob|sample scene.bob|' "$root/work/sample scene.dmp"
+cmp "$root/work/sample scene.dmp" "$tarball_bin/sample scene.dmp" ||
+  fail "the .deb's tessel with /etc/tessel/tessel.ini wrote another dump"
+echo "== the .deb's tessel read /etc/tessel/tessel.ini"
+wine_smoke_run() {
+  smoke_run "$unpacked" timeout 60 "$1" tessel.exe
+  (cd "$unpacked" && timeout 60 "$1" bobgen.exe ../sample.txt sample.bob </dev/null)
+  cmp "$unpacked/sample.bob" "$unpacked/sample scene.bob" || fail "bobgen.exe built another sample"
+}
+cp tests/wine/sample_scene.txt "$work/sample.txt"
 with_wine wine_smoke_run
 echo "== Windows stage passed: $zip $tarball $deb"
