@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <utility>
 
 #include "config/config_numbers.h"
 #include "config/config_values.h"
