@@ -10,6 +10,7 @@
 #include "decoders/block_tags.h"
 #include "decoders/body_model.h"
 #include "decoders/unexpected_tag.h"
+#include "driver/config_search.h"
 #include "driver/file_names.h"
 #include "driver/report.h"
 #include "io/cp1251.h"
@@ -56,10 +57,14 @@ std::string UsageText(const std::string& exe_path) {
   text += "\r\n\r\n  Use :   ";
   text += exe_name;
   text += " <in_file.bob>\r\n";
+  text += "          " + exe_name + " [--ini <file.ini>] <in_file.bob>\r\n";
   text += "          " + exe_name + " --help | --version\r\n";
   text += "\r\n  The dump is written beside the input, under its name with the OutputExt of the\r\n";
-  text += "  configuration (.dmp). The configuration is " + ChangeFileExt(exe_name, ".ini") +
-          " beside the executable.\r\n";
+  text += "  configuration (.dmp). The configuration: the file of --ini, else of the\r\n";
+  text += "  environment variable TESSEL_INI, else " + ChangeFileExt(exe_name, ".ini") + " beside the executable.\r\n";
+  if (!std::string_view(kBuildSystemConfig).empty()) {
+    text += std::string("  Where none lies there: ") + kBuildSystemConfig + ".\r\n";
+  }
   text += "  An argument that names an existing file is a file; -- ends the options.\r\n\r\n";
   return text;
 }
@@ -69,24 +74,40 @@ void ShowUsage(const std::string& exe_path) {
   throw TRunEnded{kExitUsage};
 }
 
-TRequest ParseArguments(const std::vector<std::string>& args, std::vector<std::string>& files) {
+namespace {
+
+bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help" || arg == "/?"; }
+
+}  // namespace
+
+TCommandLine ParseArguments(const std::vector<std::string>& args) {
+  TCommandLine line;
   bool options = true;
-  TRequest request = TRequest::Dump;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (options && arg == "--") {
       options = false;
-      continue;
+    } else if (!options || FileApi().IsFile(arg)) {
+      line.Files.push_back(arg);
+    } else if (IsHelp(arg) || arg == "--version") {
+      if (line.Request == TRequest::Dump) line.Request = IsHelp(arg) ? TRequest::Help : TRequest::Version;
+    } else if (arg == "--ini") {  // takes the next argument; once only
+      const bool given = i + 1 < args.size();
+      if (!given || !line.Ini.empty()) line.Request = TRequest::Usage;
+      if (given && line.Ini.empty()) line.Ini = args[i + 1];
+      if (given) ++i;
+    } else {
+      line.Files.push_back(arg);
     }
-    const bool help = arg == "-h" || arg == "--help" || arg == "/?";
-    const bool version = arg == "--version";
-    if (options && (help || version) && !FileApi().IsFile(arg)) {
-      if (request == TRequest::Dump) request = help ? TRequest::Help : TRequest::Version;
-      continue;
-    }
-    files.push_back(arg);
   }
-  if (request == TRequest::Dump && files.size() != 1) return TRequest::Usage;
-  return request;
+  if (line.Request == TRequest::Dump && line.Files.size() != 1) line.Request = TRequest::Usage;
+  return line;
+}
+
+std::string ChosenConfig(const TCommandLine& line, const std::string& environment_ini, const std::string& exe_path) {
+  if (!line.Ini.empty()) return line.Ini;
+  if (!environment_ini.empty()) return environment_ini;
+  return FindConfigFile(exe_path);
 }
 
 namespace {
@@ -118,12 +139,13 @@ void CreateDump(TRun& run) {
 
 }  // namespace
 
-void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path) {
+void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path,
+             const std::string& environment_ini) {
   run.StartTime = std::chrono::steady_clock::now();
   // Numbers are formatted and parsed with "." by construction (no locale
   // is consulted anywhere), so there is no separator to fix here.
-  std::vector<std::string> files;
-  switch (ParseArguments(args, files)) {
+  const TCommandLine line = ParseArguments(args);
+  switch (line.Request) {
     case TRequest::Help:
       ConsoleOut(UsageText(exe_path));
       throw TRunEnded{kExitDumped};
@@ -135,8 +157,8 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
     case TRequest::Dump:
       break;
   }
-  run.InputName = files[0];
-  const std::string config_name = ChangeFileExt(exe_path, ".ini");
+  run.InputName = line.Files[0];
+  const std::string config_name = ChosenConfig(line, environment_ini, exe_path);
   OpenInput(run);
   if (!FileApi().IsFile(config_name)) Report(3002, "config file not found: '" + config_name + "'.");
   LoadConfig(config_name);
@@ -184,10 +206,10 @@ std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
-int TesselRun(const std::vector<std::string>& args, const std::string& exe_path) {
+int TesselRun(const std::vector<std::string>& args, const std::string& exe_path, const std::string& environment_ini) {
   TRun run;
   try {
-    Startup(run, args, exe_path);
+    Startup(run, args, exe_path, environment_ini);
     DumpFile(run);
     Shutdown(run);
     return kExitDumped;

@@ -27,19 +27,29 @@ struct TRun {
 
 // A whole run with the given arguments (without the program name), the
 // executable's path deciding where the .ini lies. Returns the exit code.
-int TesselRun(const std::vector<std::string>& args, const std::string& exe_path);
+// environment_ini is the value of TESSEL_INI ("" where it is not set).
+int TesselRun(const std::vector<std::string>& args, const std::string& exe_path,
+              const std::string& environment_ini = "");
 
-void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path);
+void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path,
+             const std::string& environment_ini);
 void DumpFile(TRun& run);
 void Shutdown(TRun& run);
 // What the command line asks for: a dump of its one file, the usage text
-// (-h, --help, /?) or the version (--version), each alone; anything else
-// gets the usage text as an error.
+// (-h, --help, /?) or the version (--version); anything else gets the
+// usage text as an error.
 enum class TRequest { Dump, Help, Version, Usage };
-// The request of args, and the files they name. "--" ends the options,
-// and an argument that names an existing file is a file, whatever it looks
-// like.
-TRequest ParseArguments(const std::vector<std::string>& args, std::vector<std::string>& files);
+struct TCommandLine {
+  TRequest Request = TRequest::Dump;
+  std::vector<std::string> Files;  // the arguments that are not options
+  std::string Ini;                 // the configuration --ini names, if any
+};
+// The command line of args. "--" ends the options, and an argument that
+// names an existing file is a file, whatever it looks like.
+TCommandLine ParseArguments(const std::vector<std::string>& args);
+// The configuration a run reads: the one --ini names, else the one the
+// environment names (TESSEL_INI), else the one found for the executable.
+std::string ChosenConfig(const TCommandLine& line, const std::string& environment_ini, const std::string& exe_path);
 
 // The usage text, naming the executable by its file name.
 std::string UsageText(const std::string& exe_path);

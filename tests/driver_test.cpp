@@ -37,8 +37,8 @@ TEST(ExtractFileName, DropsTheDirectory) {
   EXPECT_EQ(ExtractFileName("tessel"), "tessel");
 }
 
-// Options are recognised alone, "--" ends them, and an argument that
-// names an existing file is always that file.
+// Options are recognised wherever they stand, "--" ends them, and an
+// argument that names an existing file is always that file.
 TEST(ParseArguments, TellsOptionsFromFiles) {
   TMemoryFiles files;
   files.Put("--version", "");
@@ -47,26 +47,53 @@ TEST(ParseArguments, TellsOptionsFromFiles) {
     std::vector<std::string> args;
     TRequest request;
     std::vector<std::string> files;
+    std::string ini;
   };
   const TCase cases[] = {
-      {{"ship.bob"}, TRequest::Dump, {"ship.bob"}},
-      {{"-h"}, TRequest::Help, {}},
-      {{"--help"}, TRequest::Help, {}},
-      {{"/?"}, TRequest::Help, {}},
-      {{"--help", "-h"}, TRequest::Help, {}},
-      {{"--version"}, TRequest::Dump, {"--version"}},  // a file of that name stands here
-      {{"--", "--help"}, TRequest::Dump, {"--help"}},
-      {{"--", "-h", "x"}, TRequest::Usage, {"-h", "x"}},
-      {{}, TRequest::Usage, {}},
-      {{"a.bob", "b.bob"}, TRequest::Usage, {"a.bob", "b.bob"}},
-      {{"--"}, TRequest::Usage, {}},
+      {{"ship.bob"}, TRequest::Dump, {"ship.bob"}, ""},
+      {{"-h"}, TRequest::Help, {}, ""},
+      {{"--help"}, TRequest::Help, {}, ""},
+      {{"/?"}, TRequest::Help, {}, ""},
+      {{"--help", "-h"}, TRequest::Help, {}, ""},
+      {{"--version"}, TRequest::Dump, {"--version"}, ""},  // a file of that name stands here
+      {{"--", "--help"}, TRequest::Dump, {"--help"}, ""},
+      {{"--", "-h", "x"}, TRequest::Usage, {"-h", "x"}, ""},
+      {{"--ini", "my.ini", "ship.bob"}, TRequest::Dump, {"ship.bob"}, "my.ini"},
+      {{"ship.bob", "--ini", "--help"}, TRequest::Dump, {"ship.bob"}, "--help"},
+      {{"ship.bob", "--ini"}, TRequest::Usage, {"ship.bob"}, ""},
+      {{"--ini", "a.ini", "--ini", "b.ini", "ship.bob"}, TRequest::Usage, {"ship.bob"}, "a.ini"},
+      {{}, TRequest::Usage, {}, ""},
+      {{"a.bob", "b.bob"}, TRequest::Usage, {"a.bob", "b.bob"}, ""},
+      {{"--"}, TRequest::Usage, {}, ""},
   };
   for (const TCase& c : cases) {
-    std::vector<std::string> named;
-    EXPECT_EQ(ParseArguments(c.args, named), c.request) << testing::PrintToString(c.args);
-    EXPECT_EQ(named, c.files) << testing::PrintToString(c.args);
+    const TCommandLine line = ParseArguments(c.args);
+    EXPECT_EQ(line.Request, c.request) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.Files, c.files) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.Ini, c.ini) << testing::PrintToString(c.args);
   }
   SetFileApi(previous);
+}
+
+// --ini wins over TESSEL_INI, which wins over the file found for the
+// executable; a chosen configuration that is missing is named.
+TEST(ChosenConfig, OptionThenEnvironmentThenBesideTheExecutable) {
+  TMemoryFiles files;
+  files.Put("/x/tessel.ini", "");
+  TFileApi* previous = SetFileApi(&files);
+  TCommandLine line;
+  EXPECT_EQ(ChosenConfig(line, "", "/x/tessel"), "/x/tessel.ini");
+  EXPECT_EQ(ChosenConfig(line, "/env.ini", "/x/tessel"), "/env.ini");
+  line.Ini = "/option.ini";
+  EXPECT_EQ(ChosenConfig(line, "/env.ini", "/x/tessel"), "/option.ini");
+  files.Put("ship.bob", "");
+  std::string out;
+  std::string err;
+  CaptureConsole(&out, &err);
+  EXPECT_EQ(TesselRun({"--ini", "/missing.ini", "ship.bob"}, "/x/tessel"), 1);
+  CaptureConsole(nullptr, nullptr);
+  SetFileApi(previous);
+  EXPECT_EQ(err, "\r\nError : config file not found: '/missing.ini'.\r\n");
 }
 
 // The console's Russian texts follow the locale: the first of LC_ALL,

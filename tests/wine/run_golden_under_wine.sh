@@ -136,8 +136,8 @@ is_posix_only() {
 }
 
 # The usage text names the executable's file name, which is tessel.exe on
-# Windows: such a case runs from a copy whose expected.stdout or
-# expected.stderr says so.
+# Windows, and Windows has no system-wide configuration: such a case runs
+# from a copy whose expected.stdout or expected.stderr says so.
 windows_case() {
   local case_dir=$1 name copy file
   name=$(basename "$case_dir")
@@ -151,7 +151,7 @@ windows_case() {
   cp -r "$case_dir" "$copy"
   for file in "$copy/expected.stdout" "$copy/expected.stderr"; do
     [[ -f $file ]] && LC_ALL=C sed -i -e 's/  Use :   tessel </  Use :   tessel.exe </' \
-      -e 's/^          tessel --help/          tessel.exe --help/' "$file"
+      -e 's/^          tessel /          tessel.exe /' -e '/^  Where none lies there: /d' "$file"
   done
   echo "$copy"
 }
