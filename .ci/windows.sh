@@ -12,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export DEBIAN_FRONTEND=noninteractive
+# The packed programs are to find their configuration themselves.
+unset TESSEL_INI
 
 win_build=build-win
 host_build=build-winhost
