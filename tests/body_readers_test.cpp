@@ -14,6 +14,7 @@
 #include "config/config_values.h"
 #include "decoders/block_decoders.h"
 #include "decoders/body_model.h"
+#include "io/cp1251.h"
 #include "io/memory_files.h"
 
 namespace tessel {
@@ -109,6 +110,89 @@ INSTANTIATE_TEST_SUITE_P(
               Long(1) + Point25(1) + "/POI" + "WEIG" + Long(1) + Word(65535) + Word(0) + Long(5) + "/WEI",
               FirstPointWeights, 1}),
     [](const ::testing::TestParamInfo<TCase>& info) { return info.param.name; });
+
+// ---- what a count costs before its items are read ---------------------------
+
+// A block whose count claims far more than it holds, followed by a
+// megabyte of other data: its table takes room for what is read, not for
+// all that the bytes left could hold.
+struct TClaimCase {
+  const char* name;
+  std::function<void(TIOStream&, TIOStream&)> read;
+  std::string block;
+  std::function<std::size_t()> capacity;
+};
+void PrintTo(const TClaimCase& c, std::ostream* os) { *os << c.name; }
+
+class ClaimsTest : public ::testing::TestWithParam<TClaimCase> {};
+
+std::string Output(TMemoryFiles& files, TIOStream& out) {
+  out.Close();
+  const std::string* text = files.Get("out");
+  return text != nullptr ? *text : std::string();
+}
+
+TEST_P(ClaimsTest, TableTakesRoomForWhatIsRead) {
+  const TClaimCase& c = GetParam();
+  TMemoryFiles files;
+  TFileApi* previous = SetFileApi(&files);
+  ResetBodyModel();
+  ResetUnreadPointBudget(0);
+  files.Put("in", c.block + std::string(1 << 20, '\0'));
+  {
+    TIOStream in("in", 49152);
+    in.Open(false);
+    TIOStream out("out", 64);
+    out.Rewrite();
+    c.read(in, out);
+  }
+  EXPECT_LE(c.capacity(), kFirstTableRoom);
+  ResetBodyModel();
+  SetFileApi(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HugeCounts, ClaimsTest,
+    ::testing::Values(
+        // Stops at its first point, of tag 26; no budget for unread points.
+        TClaimCase{"points", ReadPOIN, Long(kHuge) + Word(26) + "/POI",
+                   [] { return BodyPoints.Points.capacity() + BodyPoints.Values.capacity(); }},
+        TClaimCase{"weights", PoinThenWeig, Long(1) + Point25(1) + "/POI" + "WEIG" + Long(1) + Word(1) + Word(0) + Long(5) + "/WEI",
+                   [] { return BodyPoints.Weights.capacity(); }},
+        TClaimCase{"entries", ReadPART, Long(1) + Long(0) + Word(1) + Long(0) + Long(1) + Entry(1) + "/PAR",
+                   [] { return BodyParts.Entries.capacity(); }}),
+    [](const ::testing::TestParamInfo<TClaimCase>& info) { return info.param.name; });
+
+// Room for points that POIN blocks declared and did not read comes out of
+// one budget for the run: the first block takes what is left of it, the
+// next one none, and each says how many points it left out.
+TEST(UnreadPoints, ComeOutOfOneBudget) {
+  TMemoryFiles files;
+  TFileApi* previous = SetFileApi(&files);
+  // 3006 bytes after the count: room for 100 points, of which 1 is read.
+  files.Put("in", Long(kHuge) + Word(26) + "/POI" + std::string(3000, '\0'));
+  const auto read = [&files] {
+    ResetBodyModel();
+    TIOStream in("in", 49152);
+    in.Open(false);
+    TIOStream out("out", 64);
+    out.Rewrite();
+    ReadPOIN(in, out);
+    return Output(files, out);
+  };
+  ResetUnreadPointBudget(300);  // 10 points
+  const std::string first = read();
+  EXPECT_EQ(BodyPoints.Points.size(), 11u);
+  EXPECT_NE(first.find(CP1251("пропущено строк: 89.\r\n")), std::string::npos) << first;
+  const std::string second = read();
+  EXPECT_EQ(BodyPoints.Points.size(), 1u);
+  EXPECT_NE(second.find(CP1251("пропущено строк: 99.\r\n")), std::string::npos) << second;
+  ResetUnreadPointBudget(3006);  // a new run: 100 points
+  EXPECT_EQ(read().find("//Warn"), std::string::npos);
+  EXPECT_EQ(BodyPoints.Points.size(), 100u);
+  ResetBodyModel();
+  SetFileApi(previous);
+}
 
 // ---- reading from the window and across its edges -----------------------------
 

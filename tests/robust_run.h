@@ -9,6 +9,7 @@
 // longest line (docs/robustness.md derives the bounds).
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +55,18 @@ inline constexpr std::int64_t kHeapFixedBytes = 256 * 1024;
 // three times its size while it moves.
 inline constexpr std::int64_t kHeapPerDumpByte = 3;
 
+// The run's time: at most this much per input byte and per dump byte (the
+// dump is bounded by the input, so this is linear in the input too) and a
+// fixed part. Far above what any input needs, even in the fuzzer's
+// sanitizer build on a machine that runs a fuzzing process on every core
+// (below a microsecond per input byte and 100 ns per dump byte there), so
+// that only a run whose time grows faster than its input breaks it: one
+// that is quadratic in a count reaches it at a few hundred KB. Only the
+// fuzzer asks (tests are not timed).
+inline constexpr std::int64_t kNanosPerInputByte = 5000;
+inline constexpr std::int64_t kNanosPerDumpByte = 250;
+inline constexpr std::int64_t kFixedNanos = 1'000'000'000;
+
 struct TRunResult {
   int ExitCode = -1;
   std::string Out;                    // standard output
@@ -68,6 +81,7 @@ struct TRunResult {
   // the dump unchanged, and one of them may end where a line end follows).
   std::size_t InputEndedLinesAllowed = 1;
   std::int64_t HeapPeak = 0;  // the most heap held during the run beyond what it started with
+  std::int64_t Nanos = 0;     // the run's wall-clock time
   std::int64_t DumpBound = 0;
   std::int64_t HeapBound = 0;
 };
@@ -135,7 +149,9 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
   CaptureConsole(&result.Out, &result.Err);
   const std::size_t heap_before = HeapInUse();
   ResetHeapPeak();
+  const auto start = std::chrono::steady_clock::now();
   result.ExitCode = TesselRun(args, kExePath);
+  result.Nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   result.HeapPeak = static_cast<std::int64_t>(HeapPeak() - heap_before);
   CaptureConsole(nullptr, nullptr);
   SetFileApi(previous);
@@ -154,6 +170,21 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
   result.DumpBound = DumpSizeBound(Config, ini, input_size);
   result.HeapBound = HeapBound(ini, input_size, dump_size);
   return result;
+}
+
+// The most time a run over input_size bytes may take, writing dump_size.
+inline std::int64_t TimeBound(std::int64_t input_size, std::int64_t dump_size) {
+  return kNanosPerInputByte * input_size + kNanosPerDumpByte * dump_size + kFixedNanos;
+}
+
+// "" when the run kept within its time, else how far it went beyond.
+inline std::string TooSlow(const TRunResult& r, std::int64_t input_size) {
+  const auto dump_size = static_cast<std::int64_t>(r.Dump != nullptr ? r.Dump->size() : 0);
+  const std::int64_t bound = TimeBound(input_size, dump_size);
+  if (r.Nanos <= bound) return {};
+  return "run of " + std::to_string(r.Nanos / 1000000) + " ms for " + std::to_string(input_size) +
+         " input bytes and " + std::to_string(dump_size) + " dump bytes, above the bound " +
+         std::to_string(bound / 1000000) + " ms";
 }
 
 // What a run must have done: "" when it kept every rule, else the broken

@@ -290,6 +290,15 @@ const TDenseCase kDenseCases[] = {
      "repeat 5000 { l:0 l:-2147483648 l:2147483647 l:7 } '/PAR' '/BOD' '/BOB'"},
     {"frames_of_many_empty_groups", "[System]\nConvert=On\n[Dump]\n$0102=-0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I0I\n",
      "'CUT1' l:0 l:1 'PATH' l:0 l:0 l:0 l:0 l:0 l:20000 'STAT' repeat 20000 { l:0x0102 } '/STA' '/PAT' '/CUT'"},
+    // Bodies whose POIN blocks declare two thousand million points and stop
+    // at their first: the room kept for the points they did not read, and
+    // the weight rows written for it, come out of one budget for the run.
+    {"bodies_of_unread_points", "[System]\nVerbose=On\n",
+     "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:3000 repeat 3000 { l:0 l:0 'POIN' l:2000000000 w:26 '/POI' "
+     "'WEIG' l:0 '/WEI' 'POIN' l:2000000000 w:26 '/POI' } '/BOD' '/BOB'"},
+    {"bodies_of_unread_points_converted", kLoud,
+     "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:3000 repeat 3000 { l:0 l:0 'POIN' l:2000000000 w:26 '/POI' "
+     "'WEIG' l:0 '/WEI' 'POIN' l:2000000000 w:26 '/POI' } '/BOD' '/BOB'"},
     {"paths_of_a_long_extra_text",
      "[Dump]\nN01=// a long configured text for every path, as long as a line may be, "
      "written at the end of the path's header line\n",

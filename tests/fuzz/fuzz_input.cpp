@@ -2,6 +2,8 @@
 #include "fuzz_input.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +43,15 @@ std::vector<std::string> FixedConfigs(const std::string& source_dir) {
   for (const fs::path& dir : case_dirs) {
     std::string text = ReadFile(dir / "tessel.ini");
     if (std::find(configs.begin(), configs.end(), text) == configs.end()) configs.push_back(std::move(text));
+  }
+  return configs;
+}
+
+std::vector<std::string> FixedConfigsOrAbort(const std::string& source_dir) {
+  std::vector<std::string> configs = FixedConfigs(source_dir);
+  if (configs.size() < 2 || configs[1].empty()) {
+    std::fprintf(stderr, "tessel fuzz: no configurations found under %s\n", source_dir.c_str());
+    std::abort();
   }
   return configs;
 }

@@ -38,6 +38,9 @@ enum : std::uint8_t {
 // tessel.ini and every distinct tessel.ini of the golden cases, in the
 // order of their folders' names.
 std::vector<std::string> FixedConfigs(const std::string& source_dir);
+// The same for a fuzz target's start: one that finds none (the source
+// folder moved) cannot fuzz the decoders, and aborts with a message.
+std::vector<std::string> FixedConfigsOrAbort(const std::string& source_dir);
 
 struct TFuzzInput {
   std::string ini;

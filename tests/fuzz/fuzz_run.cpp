@@ -2,11 +2,11 @@
 // libFuzzer target: one whole run of tessel in memory per input (the
 // configuration and the BOB bytes both come from it, fuzz_input.h), which
 // must keep every rule of robust_run.h: exit 0 with a dump within its bound
-// or exit 1 for a refused configuration, the heap within its bound, the
-// input and the configuration unchanged. Each input also runs with its
-// tables and frame runs cut into pieces of three rows on two workers, and
-// must give the same dump. A broken rule aborts, so that libFuzzer keeps
-// the input as a crash.
+// or exit 1 for a refused configuration, the heap and the time within
+// their bounds, the input and the configuration unchanged. Each input also
+// runs with its tables and frame runs cut into pieces of three rows (one
+// more per 4 KiB of a long input) on two workers, and must give the same
+// dump. A broken rule aborts, so that libFuzzer keeps the input as a crash.
 
 #include <algorithm>
 #include <cstddef>
@@ -48,11 +48,7 @@ void ShowText(const char* what, std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Configs() = tessel::fuzz::FixedConfigs(TESSEL_SOURCE_DIR);
-  if (Configs().size() < 2 || Configs()[1].empty()) {
-    std::fprintf(stderr, "tessel fuzz: no configurations found under %s\n", TESSEL_SOURCE_DIR);
-    std::abort();
-  }
+  Configs() = tessel::fuzz::FixedConfigsOrAbort(TESSEL_SOURCE_DIR);
   return 0;
 }
 
@@ -61,11 +57,13 @@ std::string DumpOf(const tessel::robust::TRunResult& result) {
 }
 
 // The exit code and the dump of the run with its pieces formatted on
-// workers, for comparison.
-std::pair<int, std::string> RunInPieces(const tessel::fuzz::TFuzzInput& input) {
+// workers, for comparison. Pieces of three rows hand a long input's tables
+// to the workers a few hundred thousand times, which takes longer than the
+// run itself many times over: they grow with the input.
+std::pair<int, std::string> RunInPieces(const tessel::fuzz::TFuzzInput& input, std::size_t size) {
   static tessel::TPieceWorkers workers(2);
   tessel::SetDumpWorkers(&workers);
-  tessel::SetPieceRows(3);
+  tessel::SetPieceRows(std::max<std::size_t>(3, size / 4096));
   tessel::TMemoryFiles files;
   const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
   tessel::SetDumpWorkers(nullptr);
@@ -80,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tessel::SetPieceRows(1u << 30);
   tessel::TMemoryFiles files;
   const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
-  const std::string broken = tessel::robust::BrokenRule(result);
+  std::string broken = tessel::robust::BrokenRule(result);
+  if (broken.empty()) broken = tessel::robust::TooSlow(result, static_cast<std::int64_t>(size));
   if (!broken.empty()) Fail(broken, input, result);
-  const auto [exit_code, dump] = RunInPieces(input);
+  const auto [exit_code, dump] = RunInPieces(input, size);
   if (exit_code != result.ExitCode || dump != DumpOf(result)) {
     ShowText("dump in one piece", DumpOf(result));
     ShowText("dump in pieces", dump);

@@ -3,7 +3,10 @@
 // an input, its BOB bytes under its own configuration as it stands, with
 // Convert switched over, and once more with its configuration given as a
 // text of its own (so that the configuration reader has real lines to
-// mutate). Usage: make_fuzz_corpus <output folder>
+// mutate). Given a second folder, it also writes there the worst inputs
+// of bench/worst/ (about 1 MB each) under their configuration, with Convert
+// on and off: the seeds of the fuzzing with long inputs.
+// Usage: make_fuzz_corpus <output folder> [<folder for long seeds>]
 
 #include <cstdio>
 #include <filesystem>
@@ -42,11 +45,29 @@ std::uint8_t ConfigIndex(const std::vector<std::string>& configs, const fs::path
   return 0;
 }
 
+// The worst inputs of bench/worst/, each under worst.ini as a text of its
+// own, with Convert on and off; returns the number of seeds written.
+int WriteLongSeeds(const fs::path& out) {
+  fs::create_directories(out);
+  const fs::path dir = fs::path(TESSEL_SOURCE_DIR) / "bench" / "worst";
+  const std::string ini = ReadFile(dir / "worst.ini");
+  int seeds = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string name = "worst_" + entry.path().stem().string();
+    const std::string bob = tessel::BuildFixture(ReadFile(entry.path()));
+    WriteSeed(out, name + ".convert_on", EncodeFuzzInput(0, tessel::fuzz::kConvertOn | tessel::fuzz::kOwnText, ini, bob));
+    WriteSeed(out, name + ".convert_off", EncodeFuzzInput(0, tessel::fuzz::kConvertOff | tessel::fuzz::kOwnText, ini, bob));
+    seeds += 2;
+  }
+  return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_fuzz_corpus <output folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_fuzz_corpus <output folder> [<folder for long seeds>]\n");
     return 2;
   }
   const std::vector<std::string> configs = tessel::fuzz::FixedConfigs(TESSEL_SOURCE_DIR);
@@ -70,5 +91,6 @@ int main(int argc, char** argv) {
     seeds += 4;
   }
   std::printf("make_fuzz_corpus: %d seeds in %s\n", seeds, out.string().c_str());
+  if (argc == 3) std::printf("make_fuzz_corpus: %d long seeds in %s\n", WriteLongSeeds(argv[2]), argv[2]);
   return 0;
 }
