@@ -1,5 +1,7 @@
 # Golden end-to-end cases: every folder under tests/golden is one ctest test,
-# golden/<case>, run by golden_runner against the real executable.
+# golden/<case>, run by golden_runner against the real executable. The
+# configurations several cases share lie in tests/golden-ini, outside the
+# cases' folder, and are named by a case's file ini.
 #   ctest -R golden/<case> --output-on-failure       one case
 #   TESSEL_GOLDEN_UPDATE=1 ctest -R golden/          write actual outputs back
 # Another build of tessel (say a Windows one run through wine) is tested by

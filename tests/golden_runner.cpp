@@ -4,11 +4,15 @@
 // differs. docs/testing.md describes the files of a case.
 //
 //   golden_runner [--update] [--launcher WORD]... [--exe-name NAME]
-//                 [--timeout SECONDS] <case-folder> <tessel> <bobgen>
+//                 [--timeout SECONDS] [--ini-folder DIR]
+//                 <case-folder> <tessel> <bobgen>
 //
 // The case runs in a fresh temporary directory holding a copy of tessel
-// (named NAME, by default the name of <tessel>), the case's tessel.ini under
-// the executable's base name + ".ini", and input.bob built with <bobgen>.
+// (named NAME, by default the name of <tessel>), the case's configuration
+// under the executable's base name + ".ini", and input.bob built with
+// <bobgen>. The configuration is the case's own tessel.ini, or the shared
+// file of DIR that the case's file ini names (by default DIR is golden-ini
+// beside the folder of the cases).
 // Each --launcher word goes before the executable on the command line (say
 // "--launcher wine64 --exe-name tessel.exe"). --update, or the environment
 // variable TESSEL_GOLDEN_UPDATE=1, writes the actual outputs into the case
@@ -38,6 +42,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "golden_case_ini.h"
 
 namespace tessel {
 namespace {
@@ -189,9 +195,10 @@ std::string Preview(std::string_view text) {
 
 // ---- The case --------------------------------------------------------------
 
-constexpr std::string_view kCaseFiles[] = {"input.txt",       "tessel.ini",      "args",          "dump_name",
-                                           "existing.dmp",    "expected.dmp",    "expected.stdout",
-                                           "expected.stderr", "expected.code"};
+constexpr std::string_view kCaseFiles[] = {"input.txt",       "tessel.ini",      "ini",
+                                           "args",            "dump_name",       "existing.dmp",
+                                           "expected.dmp",    "expected.stdout", "expected.stderr",
+                                           "expected.code"};
 
 struct TCase {
   fs::path dir;
@@ -246,12 +253,12 @@ int ParseCode(const std::string& text) {
   throw TSetupError("expected.code holds '" + text + "', not a number");
 }
 
-TCase LoadCase(const fs::path& dir) {
+TCase LoadCase(const fs::path& dir, const fs::path& ini_folder) {
   CheckCaseFiles(dir);
   TCase c;
   c.dir = dir;
   c.has_input = fs::is_regular_file(dir / "input.txt");
-  c.ini = ReadFileIfAny(dir / "tessel.ini");
+  c.ini = golden::CaseIni(dir, ini_folder);
   if (const auto args = ReadFileIfAny(dir / "args")) c.args = ParseArgs(*args);
   if (const auto name = ReadFileIfAny(dir / "dump_name")) c.dump_name = Trimmed(*name);
   c.existing_dump = ReadFileIfAny(dir / "existing.dmp");
@@ -352,6 +359,7 @@ struct TOptions {
   std::string exe_name;
   int timeout_seconds = 60;
   fs::path case_dir;
+  fs::path ini_folder;
   fs::path tessel;
   fs::path bobgen;
 };
@@ -572,7 +580,7 @@ int Report(const TWorkspace& work, const TCase& c, const TActual& actual, const 
 }
 
 int RunCase(const TOptions& options) {
-  const TCase c = LoadCase(options.case_dir);
+  const TCase c = LoadCase(options.case_dir, options.ini_folder);
   TWorkspace work = MakeWorkspace(c);
   try {
     FillWorkspace(work, c, options);
@@ -595,7 +603,7 @@ int RunCase(const TOptions& options) {
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "golden_runner: " << problem << "\n"
             << "usage: golden_runner [--update] [--launcher WORD]... [--exe-name NAME] [--timeout SECONDS]\n"
-            << "                     <case-folder> <tessel> <bobgen>\n";
+            << "                     [--ini-folder DIR] <case-folder> <tessel> <bobgen>\n";
   std::exit(2);
 }
 
@@ -628,6 +636,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.exe_name = argv[++i];
     } else if (arg == "--timeout" && has_value) {
       options.timeout_seconds = ParseTimeout(argv[++i]);
+    } else if (arg == "--ini-folder" && has_value) {
+      options.ini_folder = fs::absolute(argv[++i]);
     } else if (arg.starts_with("--")) {
       Usage("unknown option or missing value: " + arg);
     } else {
@@ -640,6 +650,7 @@ TOptions ParseOptions(int argc, char** argv) {
   options.tessel = fs::absolute(positional[1]);
   options.bobgen = fs::absolute(positional[2]);
   if (options.exe_name.empty()) options.exe_name = options.tessel.filename().string();
+  if (options.ini_folder.empty()) options.ini_folder = golden::SharedIniFolder(options.case_dir);
   return options;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "golden_case_ini.h"
 #include "heap_peak_operators.h"  // the heap of this binary is counted
 #include "io/memory_files.h"
 #include "io/text_pieces.h"
@@ -51,9 +53,10 @@ std::vector<TGoldenCase> GoldenCases() {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
     const fs::path dir = entry.path();
-    if (!fs::exists(dir / "input.txt") || !fs::exists(dir / "tessel.ini")) continue;
+    const std::optional<std::string> ini = golden::CaseIni(dir);
+    if (!fs::exists(dir / "input.txt") || !ini) continue;
     if (fs::exists(dir / "expected.code") && std::stoi("0" + ReadFile(dir / "expected.code")) != 0) continue;
-    cases.push_back({dir.filename().string(), ReadFile(dir / "tessel.ini"), BuildFixture(ReadFile(dir / "input.txt"))});
+    cases.push_back({dir.filename().string(), *ini, BuildFixture(ReadFile(dir / "input.txt"))});
   }
   std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   return cases;

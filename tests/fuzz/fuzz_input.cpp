@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "golden_case_ini.h"
 #include "robust_run.h"
 
 namespace tessel::fuzz {
@@ -36,13 +38,13 @@ std::vector<std::string> FixedConfigs(const std::string& source_dir) {
   std::vector<fs::path> case_dirs;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(source_dir) / "tests" / "golden", error)) {
-    if (fs::exists(entry.path() / "tessel.ini")) case_dirs.push_back(entry.path());
+    case_dirs.push_back(entry.path());
   }
   std::sort(case_dirs.begin(), case_dirs.end());
   std::vector<std::string> configs{"", ReadFile(fs::path(source_dir) / "tessel.ini")};
   for (const fs::path& dir : case_dirs) {
-    std::string text = ReadFile(dir / "tessel.ini");
-    if (std::find(configs.begin(), configs.end(), text) == configs.end()) configs.push_back(std::move(text));
+    std::optional<std::string> text = golden::CaseIni(dir);
+    if (text && std::find(configs.begin(), configs.end(), *text) == configs.end()) configs.push_back(std::move(*text));
   }
   return configs;
 }

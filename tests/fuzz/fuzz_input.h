@@ -35,8 +35,9 @@ enum : std::uint8_t {
 };
 
 // The fixed configurations: an empty one (every default), the shipped
-// tessel.ini and every distinct tessel.ini of the golden cases, in the
-// order of their folders' names.
+// tessel.ini and every distinct configuration of the golden cases (a
+// case's own or the shared one it names), in the order of their folders'
+// names.
 std::vector<std::string> FixedConfigs(const std::string& source_dir);
 // The same for a fuzz target's start: one that finds none (the source
 // folder moved) cannot fuzz the decoders, and aborts with a message.

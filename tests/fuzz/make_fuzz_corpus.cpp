@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "golden_case_ini.h"
 #include "tools/bob_fixture.h"
 
 namespace {
@@ -35,12 +37,12 @@ void WriteSeed(const fs::path& dir, const std::string& name, const std::string& 
 }
 
 // The position of the case's configuration among the fixed ones (0, the
-// empty one, for a case without a tessel.ini).
+// empty one, for a case without a configuration).
 std::uint8_t ConfigIndex(const std::vector<std::string>& configs, const fs::path& case_dir) {
-  if (!fs::exists(case_dir / "tessel.ini")) return 0;
-  const std::string ini = ReadFile(case_dir / "tessel.ini");
+  const std::optional<std::string> ini = tessel::golden::CaseIni(case_dir);
+  if (!ini) return 0;
   for (std::size_t i = 1; i < configs.size(); ++i) {
-    if (configs[i] == ini) return static_cast<std::uint8_t>(i);
+    if (configs[i] == *ini) return static_cast<std::uint8_t>(i);
   }
   return 0;
 }

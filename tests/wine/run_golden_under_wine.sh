@@ -137,7 +137,9 @@ is_posix_only() {
 
 # The usage text names the executable's file name, which is tessel.exe on
 # Windows, and Windows has no system-wide configuration: such a case runs
-# from a copy whose expected.stdout or expected.stderr says so.
+# from a copy whose expected.stdout or expected.stderr says so. (A copy
+# lies outside tests/, so the runner is told where the shared .ini files
+# are.)
 windows_case() {
   local case_dir=$1 name copy file
   name=$(basename "$case_dir")
@@ -168,7 +170,8 @@ run_golden_cases() {
       continue
     fi
     status=0
-    "$runner" --launcher "$wine" --exe-name tessel.exe "$(windows_case "$case_dir")" "$exe" "$bobgen" || status=$?
+    "$runner" --launcher "$wine" --exe-name tessel.exe --ini-folder "$root/tests/golden-ini" \
+      "$(windows_case "$case_dir")" "$exe" "$bobgen" || status=$?
     record "golden/$name" "$status"
   done
 }
