@@ -20,7 +20,9 @@ std::string ExecutablePath();
 // machine's, or fewer where the process is bound to some of them.
 unsigned UsableProcessors();
 
-// Sets up the process before a run (signal dispositions and the like).
+// Sets up the process before a run, before any thread starts: signal
+// dispositions, and for the threads to come a small stack each and heap
+// arenas that do not grow with the processors.
 void PrepareProcess();
 
 // Writes bytes to standard output or standard error unchanged: no code-page
