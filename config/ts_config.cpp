@@ -10,7 +10,6 @@
 #include "config/config_values.h"
 #include "config/message_value.h"
 #include "config/tag_formats.h"
-#include "driver/report.h"
 #include "io/cp1251.h"
 #include "io/file_api.h"
 #include "io/process.h"
@@ -58,20 +57,21 @@ void ReadSwitch(const TConfigList& list, std::string_view key, bool& on) {
 
 // The dump is written beside the input: an extension that names another
 // folder, a drive or a stream of the file is refused.
-void CheckOutputExt(const std::string& ext) {
-  if (ext.find_first_of("/\\:") == std::string::npos && ext.find("..") == std::string::npos) return;
-  Report(kOutputExtOutside, "OutputExt '" + MessageValue(ext) +
-                                "' may not hold \"/\", \"\\\", \":\" or \"..\": the dump is written beside the input.");
+TConfigError CheckOutputExt(const std::string& ext) {
+  if (ext.find_first_of("/\\:") == std::string::npos && ext.find("..") == std::string::npos) return {};
+  return {kOutputExtOutside, "OutputExt '" + MessageValue(ext) +
+                                 "' may not hold \"/\", \"\\\", \":\" or \"..\": the dump is written beside the input."};
 }
 
-// Only 8-bit text is read: UTF-16 and files that are no text end the run.
-void CheckConfigForm(const std::string& config_name, std::string_view text) {
-  const TIniForm form = IniForm(text);
-  if (form == TIniForm::Utf16) {
-    Report(kConfigUtf16, config_name + ": the configuration is UTF-16; save it as ANSI or UTF-8 text.");
-  }
-  if (form == TIniForm::NotText) {
-    Report(kConfigNotText, config_name + ": the configuration is not text (it holds NUL bytes).");
+// Only 8-bit text is read: UTF-16 and files that are no text are refused.
+TConfigError CheckConfigForm(const std::string& config_name, std::string_view text) {
+  switch (IniForm(text)) {
+    case TIniForm::Utf16:
+      return {kConfigUtf16, config_name + ": the configuration is UTF-16; save it as ANSI or UTF-8 text."};
+    case TIniForm::NotText:
+      return {kConfigNotText, config_name + ": the configuration is not text (it holds NUL bytes)."};
+    default:
+      return {};
   }
 }
 
@@ -102,19 +102,19 @@ std::string CleanValue(std::string_view value) {
   return std::string(TrimControls(text));
 }
 
-void ReadSystemSection(const TIniFile& ini) {
+TConfigError ReadSystemSection(const TIniFile& ini) {
   TConfigList& list = Config.ConfigList;
   list.Assign(ini.ReadSection("System"));
   ReadText(list, "OutputExt", Config.OutputExt);
-  CheckOutputExt(Config.OutputExt);
   ReadText(list, "Default", Config.FormatSection);
   ReadSwitch(list, "Verbose", Config.Verbose);
   ReadSwitch(list, "Convert", Config.Convert);
   ReadSwitch(list, "Warning", Config.Warning);
+  return CheckOutputExt(Config.OutputExt);
 }
 
-// The first bad entry ends the run.
-void ReadConstSection(const TIniFile& ini) {
+// The first bad entry ends the reading.
+TConfigError ReadConstSection(const TIniFile& ini) {
   TConfigList& list = Config.ConfigList;
   list.Assign(ini.ReadSection("Const"));
   for (int i = 0; i < list.Count(); ++i) {
@@ -122,11 +122,9 @@ void ReadConstSection(const TIniFile& ini) {
     // Every line of a key carries its first line's value, so the entry's
     // own value is the value by its name.
     const std::int32_t error = SetConstant(name, CleanValue(list.ValueAt(i)));
-    if (error != 0) {
-      Report(error, std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + MessageValue(name));
-      return;
-    }
+    if (error != 0) return {error, std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + MessageValue(name)};
   }
+  return {};
 }
 
 // The section stays in ConfigList, sorted, for the extra-tag texts.
@@ -139,18 +137,22 @@ void ReadFormatSection(const TIniFile& ini) {
   for (const TFormatPlace& place : places) AppendFormat(place.Tag, CleanValue(list.ValueAt(place.Index)));
 }
 
-void LoadConfigText(std::string text) {
+TConfigError LoadConfigText(std::string text) {
   Config = TConfig{};
   const TIniFile ini(std::move(text));
-  ReadSystemSection(ini);
-  ReadConstSection(ini);
+  if (TConfigError error = ReadSystemSection(ini); error) return error;
+  if (TConfigError error = ReadConstSection(ini); error) return error;
   ReadFormatSection(ini);
+  return {};
 }
 
-void LoadConfig(const std::string& config_name) {
+TConfigError LoadConfig(const std::string& config_name) {
   std::string text = ReadWholeFile(config_name);
-  CheckConfigForm(config_name, text);
-  LoadConfigText(std::move(text));
+  if (TConfigError error = CheckConfigForm(config_name, text); error) {
+    Config = TConfig{};
+    return error;
+  }
+  return LoadConfigText(std::move(text));
 }
 
 }  // namespace tessel

@@ -11,15 +11,24 @@
 
 namespace tessel {
 
+// A configuration that cannot be used: the code of its console message
+// (above 3000: the run ends) and the message. Code 0: none.
+struct TConfigError {
+  std::int32_t Code = 0;
+  std::string Message;
+  explicit operator bool() const { return Code != 0; }
+};
+
 // Resets Config to its defaults and reads the file at config_name: the
 // [System] switches and texts, the [Const] table and the formats section.
-// A file in UTF-16 or with NUL bytes, an OutputExt that would leave the
-// input's folder and a bad [Const] entry end the run through Report; an
-// unreadable number or tag key throws TConvertError.
-void LoadConfig(const std::string& config_name);
+// Returns the first error that makes the configuration unusable (a file in
+// UTF-16 or with NUL bytes, an OutputExt that would leave the input's
+// folder, a bad [Const] entry), which the run driver reports; reading
+// stops there. An unreadable number or tag key throws TConvertError.
+TConfigError LoadConfig(const std::string& config_name);
 // The same from the file's text, taken over (in-process runs), without the
 // check of the file's form.
-void LoadConfigText(std::string text);
+TConfigError LoadConfigText(std::string text);
 
 // Cuts a ";" comment, removes double quotes and blanks, trims codes 0..32.
 std::string CleanValue(std::string_view value);
@@ -32,8 +41,8 @@ std::int32_t SetConstant(const std::string& name, const std::string& value);
 
 // The steps of loading, in this order; each leaves its section's entries in
 // Config.ConfigList, so after the last one it holds the formats section.
-void ReadSystemSection(const TIniFile& ini);
-void ReadConstSection(const TIniFile& ini);
+TConfigError ReadSystemSection(const TIniFile& ini);
+TConfigError ReadConstSection(const TIniFile& ini);
 void ReadFormatSection(const TIniFile& ini);
 
 }  // namespace tessel

@@ -161,7 +161,7 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
   const std::string config_name = ChosenConfig(line, environment_ini, exe_path);
   OpenInput(run);
   if (!FileApi().IsFile(config_name)) Report(3002, "config file not found: '" + config_name + "'.");
-  LoadConfig(config_name);
+  if (const TConfigError error = LoadConfig(config_name)) Report(error.Code, error.Message);
   CreateDump(run);
 }
 

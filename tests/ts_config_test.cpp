@@ -131,8 +131,8 @@ const SystemTextCase kSystemTextCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, SystemTextTest, ::testing::ValuesIn(kSystemTextCases));
 
-// The console text and exit code of a load that Report ends; empty text and
-// -1 when the load went through.
+// The console text and exit code of a load whose error the run driver
+// reports, as start-up does; empty text and -1 when the load went through.
 struct TEndedLoad {
   std::string out;
   int exit_code = -1;
@@ -144,7 +144,7 @@ TEndedLoad EndedLoad(TLoad load) {
   std::string err;
   CaptureConsole(&result.out, &err);
   try {
-    load();
+    if (const TConfigError error = load()) Report(error.Code, error.Message);
   } catch (const TRunEnded& end) {
     result.exit_code = end.ExitCode;
   }
@@ -165,7 +165,7 @@ class OutputExtTest : public ConfigTest, public ::testing::WithParamInterface<Ou
 
 TEST_P(OutputExtTest, AnExtensionThatLeavesTheInputsFolderIsRefused) {
   const OutputExtCase& c = GetParam();
-  const TEndedLoad load = EndedLoad([&c] { LoadConfigText("[System]\nOutputExt=" + c.value + "\n"); });
+  const TEndedLoad load = EndedLoad([&c] { return LoadConfigText("[System]\nOutputExt=" + c.value + "\n"); });
   if (!c.output_ext.empty()) {
     EXPECT_EQ(load.exit_code, -1) << load.out;
     EXPECT_EQ(Config.OutputExt, c.output_ext);
@@ -198,12 +198,12 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputExtTest, ::testing::ValuesIn(kOutputExtCas
 
 TEST_F(ConfigTest, LongValuesInMessagesAreCutWithAMark) {
   const std::string long_name(100, 'n');
-  const TEndedLoad load = EndedLoad([&long_name] { LoadConfigText("[Const]\n" + long_name + "=1,float\n"); });
+  const TEndedLoad load = EndedLoad([&long_name] { return LoadConfigText("[Const]\n" + long_name + "=1,float\n"); });
   EXPECT_EQ(load.exit_code, kExitFailed);
   EXPECT_NE(load.out.find(" " + std::string(60, 'n') + "...\r\n"), std::string::npos) << load.out;
   EXPECT_EQ(load.out.find(std::string(61, 'n')), std::string::npos) << load.out;
   const std::string long_ext = "/" + std::string(200, 'e');
-  const TEndedLoad ext = EndedLoad([&long_ext] { LoadConfigText("[System]\nOutputExt=" + long_ext + "\n"); });
+  const TEndedLoad ext = EndedLoad([&long_ext] { return LoadConfigText("[System]\nOutputExt=" + long_ext + "\n"); });
   EXPECT_NE(ext.out.find("'" + long_ext.substr(0, 60) + "...'"), std::string::npos) << ext.out;
   EXPECT_EQ(ext.out.find(long_ext.substr(0, 61)), std::string::npos) << ext.out;
 }
@@ -258,7 +258,7 @@ TEST_P(ConfigFileFormTest, Utf16AndNulBytesEndTheRunNamingTheFile) {
   TMemoryFiles files;
   files.Put("/opt/tessel.ini", c.text);
   TFileApi* previous = SetFileApi(&files);
-  const TEndedLoad load = EndedLoad([] { LoadConfig("/opt/tessel.ini"); });
+  const TEndedLoad load = EndedLoad([] { return LoadConfig("/opt/tessel.ini"); });
   SetFileApi(previous);
   if (c.message.empty()) {
     EXPECT_EQ(load.exit_code, -1) << load.out;
@@ -468,23 +468,11 @@ TEST_P(ConstErrorTest, EntryCheckGivesTheCode) {
   EXPECT_EQ(SetConstant(c.name, CleanValue(c.value)), c.code) << c.name << "=" << c.value;
 }
 
-TEST_P(ConstErrorTest, ReportEndsTheRunNamingTheWholeKey) {
+TEST_P(ConstErrorTest, TheFirstBadEntryEndsTheLoadNamingTheWholeKey) {
   const ConstErrorCase& c = GetParam();
-  std::string out;
-  std::string err;
-  CaptureConsole(&out, &err);
-  bool ended = false;
-  int exit_code = -1;
-  try {
-    LoadConfigText("[Const]\na=1,float\n" + c.name + "=" + c.value + "\nz=5,float\n");
-  } catch (const TRunEnded& end) {
-    ended = true;
-    exit_code = end.ExitCode;
-  }
-  CaptureConsole(nullptr, nullptr);
-  EXPECT_TRUE(ended) << c.name << "=" << c.value;
-  EXPECT_EQ(exit_code, kExitFailed);
-  EXPECT_EQ(err, "\r\nError : " + std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + c.name + "\r\n");
+  const TConfigError error = LoadConfigText("[Const]\na=1,float\n" + c.name + "=" + c.value + "\nz=5,float\n");
+  EXPECT_EQ(error.Code, c.code) << c.name << "=" << c.value;
+  EXPECT_EQ(error.Message, std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + c.name);
   EXPECT_EQ(Const('a').Kind, 'F') << "entries before the bad one are read";
   EXPECT_EQ(Const('z').Kind, 0) << "entries after the bad one are not";
 }
