@@ -6,8 +6,6 @@
 
 namespace tessel {
 
-std::int64_t OsFileSize(TFileHandle handle) { return FileApi().SizeOf(handle); }
-
 // ---- TBaseBuffer ------------------------------------------------------------
 
 TBaseBuffer::TBaseBuffer(const std::string& file_name) : file_name_(file_name) {}
@@ -24,20 +22,23 @@ void TBaseBuffer::SetFileName(const std::string& name) { file_name_ = name; }
 
 void TBaseBuffer::Open(bool read_write) {
   if (is_open_) return;
-  handle_ = FileApi().OpenExisting(file_name_, read_write);
+  api_ = &FileApi();
+  handle_ = api_->OpenExisting(file_name_, read_write);
   is_open_ = true;
 }
 
 void TBaseBuffer::Rewrite() {
   if (is_open_) return;
-  handle_ = FileApi().CreateOrTruncate(file_name_);
+  api_ = &FileApi();
+  handle_ = api_->CreateOrTruncate(file_name_);
   is_open_ = true;
 }
 
 void TBaseBuffer::RewriteAside() {
   if (is_open_) return;
   std::string aside;
-  handle_ = FileApi().CreateTemporary(file_name_, aside);
+  api_ = &FileApi();
+  handle_ = api_->CreateTemporary(file_name_, aside);
   aside_name_ = std::move(aside);
   is_open_ = true;
 }
@@ -45,7 +46,7 @@ void TBaseBuffer::RewriteAside() {
 void TBaseBuffer::Close() {
   if (!is_open_) return;
   is_open_ = false;
-  FileApi().CloseHandle(handle_);
+  api_->CloseHandle(handle_);
 }
 
 void TBaseBuffer::CommitAside() {
@@ -57,13 +58,13 @@ void TBaseBuffer::CommitAside() {
   }
   const std::string aside = std::move(aside_name_);
   aside_name_.clear();
-  FileApi().ReplaceFile(aside, file_name_);
+  api_->ReplaceFile(aside, file_name_);
 }
 
 void TBaseBuffer::DiscardAside() noexcept {
   Abandon();
   if (aside_name_.empty()) return;
-  FileApi().RemoveFile(aside_name_);
+  api_->RemoveFile(aside_name_);
   aside_name_.clear();
 }
 
@@ -71,7 +72,7 @@ void TBaseBuffer::Abandon() noexcept {
   if (!is_open_) return;
   is_open_ = false;
   try {
-    FileApi().CloseHandle(handle_);
+    api_->CloseHandle(handle_);
   } catch (const IoError&) {
     // The file is given up: what its closing says no longer matters.
   }
@@ -104,15 +105,15 @@ auto TBufferedFile::System(const TCall& call) -> decltype(call()) {
 }
 
 void TBufferedFile::SystemSeek(std::int64_t pos) {
-  System([&] { FileApi().SeekTo(handle_, pos); });
+  System([&] { api_->SeekTo(handle_, pos); });
 }
 
 std::int32_t TBufferedFile::SystemRead(std::uint8_t* buf, std::int32_t count) {
-  return System([&] { return FileApi().ReadBytes(handle_, buf, count); });
+  return System([&] { return api_->ReadBytes(handle_, buf, count); });
 }
 
 void TBufferedFile::SystemWrite(const std::uint8_t* buf, std::int32_t count) {
-  System([&] { FileApi().WriteBytes(handle_, buf, count); });
+  System([&] { api_->WriteBytes(handle_, buf, count); });
 }
 
 // A file open for reading only is read up to the size it had when opened;
@@ -158,7 +159,7 @@ void TBufferedFile::Open(bool read_write) {
   read_only_ = !read_write;
   fixed_size_ = -1;
   try {
-    if (read_only_) fixed_size_ = std::max<std::int64_t>(OsFileSize(handle_), 0);
+    if (read_only_) fixed_size_ = std::max<std::int64_t>(api_->SizeOf(handle_), 0);
     FillBuffer();
   } catch (const IoError&) {
     Abandon();
@@ -201,7 +202,7 @@ bool TBufferedFile::Eof() { return Position() >= Size(); }
 std::int64_t TBufferedFile::Position() { return buffer_offset_ + buffer_pos_; }
 
 std::int64_t TBufferedFile::Size() {
-  const std::int64_t on_disk = read_only_ ? fixed_size_ : OsFileSize(handle_);
+  const std::int64_t on_disk = read_only_ ? fixed_size_ : api_->SizeOf(handle_);
   return std::max(on_disk, buffer_offset_ + buffer_count_);
 }
 

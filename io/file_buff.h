@@ -15,9 +15,6 @@
 
 namespace tessel {
 
-// Size of a file held by handle, -1 when the system reports failure.
-std::int64_t OsFileSize(TFileHandle handle);
-
 class TBaseBuffer {
  public:
   explicit TBaseBuffer(const std::string& file_name);
@@ -61,6 +58,9 @@ class TBaseBuffer {
 
   std::string file_name_;
   std::string aside_name_;  // where the contents are written aside, until committed
+  // The backend that opened the file: every later call on its handle,
+  // closing included, goes to it, whatever backend is current by then.
+  TFileApi* api_ = nullptr;
   bool is_open_ = false;
   TFileHandle handle_ = 0;
 };
