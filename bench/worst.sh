@@ -12,11 +12,14 @@
 #   bench/worst.sh
 #
 # Settings (environment): WORST_RUNS (timed runs per case, default 3),
-# BENCH_BUILD (build folder, default build-bench), TMPDIR.
+# WORST_SCALE (each input that many times over, one after the other:
+# default 1; 10 shows that the time per MB stays), BENCH_BUILD (build
+# folder, default build-bench), TMPDIR.
 set -euo pipefail
 export LC_ALL=C
 repo=$(cd "$(dirname "$0")/.." && pwd)
 runs=${WORST_RUNS:-3}
+scale=${WORST_SCALE:-1}
 build=${BENCH_BUILD:-$repo/build-bench}
 
 [[ -x /usr/bin/time ]] || { echo "worst: /usr/bin/time is needed (package time)" >&2; exit 1; }
@@ -43,7 +46,8 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 printf '%-24s %-7s %9s %10s %10s %9s %9s\n' case convert "in MB" "out MB" "out/in" "s/MB" "peak MB"
 for description in "$repo"/bench/worst/*.txt; do
   name=$(basename "$description" .txt)
-  "$build/tools/bobgen" "$description" "$work/input.bob"
+  { echo "repeat $scale {"; cat "$description"; echo "}"; } >"$work/input.txt"
+  "$build/tools/bobgen" "$work/input.txt" "$work/input.bob"
   in_bytes=$(stat -c %s "$work/input.bob")
   for convert in On Off; do
     sed "s/^Convert=.*/Convert=$convert/" "$repo/bench/worst/worst.ini" >"$work/tessel.ini"

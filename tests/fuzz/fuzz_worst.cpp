@@ -7,7 +7,9 @@
 // before is kept in the corpus and mutated further, so the corpus climbs
 // towards the worst. The worst input of each measure so far is written to
 // the folder TESSEL_WORST_DIR (the current folder by default) as
-// worst-dump.bin and worst-time.bin, with a line on standard error. The
+// worst-dump.bin and worst-time.bin, with a line on standard error, and
+// beside each its configuration and BOB file (.ini, .bob), for running
+// tessel itself on them. The
 // rules of robust_run.h hold here as in fuzz_run, the time bound aside:
 // the search itself runs many processes on a loaded machine.
 
@@ -69,13 +71,20 @@ std::string WorstDir() {
   return dir != nullptr && *dir != '\0' ? dir : ".";
 }
 
+void WriteFile(const std::string& path, std::string_view data) {
+  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
 // Keeps the input as the worst of its measure when it beats worst.
-void KeepIfWorse(double value, double& worst, const char* name, const char* unit, std::string_view data) {
+void KeepIfWorse(double value, double& worst, const char* name, const char* unit, std::string_view data,
+                 const tessel::fuzz::TFuzzInput& input) {
   if (value <= worst) return;
   worst = value;
   const std::string path = WorstDir() + "/" + name;
-  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-  std::fprintf(stderr, "tessel worst: %s %.2f %s (%zu bytes)\n", path.c_str(), value, unit, data.size());
+  WriteFile(path + ".bin", data);
+  WriteFile(path + ".ini", input.ini);
+  WriteFile(path + ".bob", input.bob);
+  std::fprintf(stderr, "tessel worst: %s.bin %.2f %s (%zu bytes)\n", path.c_str(), value, unit, data.size());
 }
 
 }  // namespace
@@ -102,12 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= kMinDumpInput) {
     const double dump = DumpPerByte(result, size);
     DumpSteps[DumpStep(dump)] = 1;
-    KeepIfWorse(dump, worst_dump, "worst-dump.bin", "dump bytes per input byte", bytes);
+    KeepIfWorse(dump, worst_dump, "worst-dump", "dump bytes per input byte", bytes, input);
   }
   if (size >= kMinTimeInput) {
     const double nanos = NanosPerByte(result, size);
     TimeSteps[TimeStep(nanos)] = 1;
-    KeepIfWorse(nanos, worst_time, "worst-time.bin", "ns per input byte", bytes);
+    KeepIfWorse(nanos, worst_time, "worst-time", "ns per input byte", bytes, input);
   }
   return 0;
 }
