@@ -12,8 +12,8 @@
 
 namespace tessel {
 
-void DumpCONS(TIOStream& in, TIOStream& out) {
-  const std::int32_t pair_count = ReadLong(in);
+void DumpCONS(TInputCursor& in, TIOStream& out) {
+  const std::int32_t pair_count = in.ReadLong();
   std::string text("K ");
   AppendInt(text, pair_count);
   text += "; ";
@@ -21,8 +21,8 @@ void DumpCONS(TIOStream& in, TIOStream& out) {
 
   const double k = Const('K').Value;
   for (std::int32_t i = 0; i < pair_count; ++i) {
-    const std::int32_t integer = ReadLong(in);
-    const std::int32_t raw = ReadLong(in);
+    const std::int32_t integer = in.ReadLong();
+    const std::int32_t raw = in.ReadLong();
     if (InputEnded(in, out)) break;  // the pair was cut short
     text.clear();
     AppendInt(text, integer);

@@ -18,9 +18,9 @@ namespace {
 
 // Reads the paths the scene declares. A value other than "PATH" where a
 // path should begin ends the list: the two error lines, no further paths.
-void DumpPaths(TIOStream& in, TIOStream& out, std::int32_t path_count) {
+void DumpPaths(TInputCursor& in, TIOStream& out, std::int32_t path_count) {
   for (std::int32_t i = 0; i < path_count; ++i) {
-    const std::int32_t tag = ReadLong(in);
+    const std::int32_t tag = in.ReadLong();
     if (InputEnded(in, out)) return;  // no path left to read
     if (tag != kTagPATH) {
       WriteUnexpectedTag(out, CP1251("//Err: Ждали PATH, обнаружили "), tag,
@@ -33,20 +33,20 @@ void DumpPaths(TIOStream& in, TIOStream& out, std::int32_t path_count) {
 
 }  // namespace
 
-void DumpCUT1(TIOStream& in, TIOStream& out) {
+void DumpCUT1(TInputCursor& in, TIOStream& out) {
   if (Config.Verbose) WriteText(out, "//CUT1\r\n");
   DumpVER(in, out);
-  DumpPaths(in, out, ReadLong(in));
+  DumpPaths(in, out, in.ReadLong());
   CheckClosingTag(in, out, "/CUT");
   WriteText(out, "\r\n");
   if (Config.Verbose) WriteText(out, "// End CUT \r\n");
 }
 
-void DumpVER(TIOStream& in, TIOStream& out) {
-  std::int32_t version = ReadLong(in);
+void DumpVER(TInputCursor& in, TIOStream& out) {
+  std::int32_t version = in.ReadLong();
   if (version == kTagINFO) {
     DumpINFO(in, out);
-    version = ReadLong(in);
+    version = in.ReadLong();
   }
   if (InputEnded(in, out)) return;  // no version left to read
   std::string line("VER: ");

@@ -9,9 +9,9 @@
 
 namespace tessel {
 
-void DumpNAME(TIOStream& in, TIOStream& out) {
+void DumpNAME(TInputCursor& in, TIOStream& out) {
   std::string line("N ");
-  line += ReadZString(in);
+  line += in.ReadZString();
   line += "; ";
   if (!InputEnded(in, out)) WriteText(out, line);  // a name cut short is left out
   CheckClosingTag(in, out, "/NAM");
