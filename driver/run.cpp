@@ -1,6 +1,7 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "driver/run.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "decoders/block_tags.h"
 #include "decoders/body_model.h"
 #include "decoders/unexpected_tag.h"
+#include "driver/batch.h"
 #include "driver/config_search.h"
 #include "driver/file_names.h"
 #include "driver/report.h"
@@ -57,7 +59,7 @@ std::string UsageText(const std::string& exe_path) {
   text += "\r\n\r\n  Use :   ";
   text += exe_name;
   text += " <in_file.bob>\r\n";
-  text += "          " + exe_name + " [--ini <file.ini>] <in_file.bob>\r\n";
+  text += "          " + exe_name + " [--ini <file.ini>] <in_file.bob> [<in_file.bob> ...]\r\n";
   text += "          " + exe_name + " --help | --version\r\n";
   text += "\r\n  The dump is written beside the input, under its name with the OutputExt of the\r\n";
   text += "  configuration (.dmp). The configuration: the file of --ini, else of the\r\n";
@@ -65,6 +67,8 @@ std::string UsageText(const std::string& exe_path) {
   if (!std::string_view(kBuildSystemConfig).empty()) {
     text += std::string("  Where none lies there: ") + kBuildSystemConfig + ".\r\n";
   }
+  text += "  Many files are dumped each beside itself, several at a time; the exit code\r\n";
+  text += "  is 0 only when every dump was written.\r\n";
   text += "  An argument that names an existing file is a file; -- ends the options.\r\n\r\n";
   return text;
 }
@@ -100,7 +104,8 @@ TCommandLine ParseArguments(const std::vector<std::string>& args) {
       line.Files.push_back(arg);
     }
   }
-  if (line.Request == TRequest::Dump && line.Files.size() != 1) line.Request = TRequest::Usage;
+  if (line.Request == TRequest::Dump && line.Files.size() > 1) line.Request = TRequest::Batch;
+  if (line.Request == TRequest::Dump && line.Files.empty()) line.Request = TRequest::Usage;
   return line;
 }
 
@@ -126,6 +131,22 @@ void OpenInput(TRun& run) {
     throw;
   }
   run.InStream->Seek(0);
+}
+
+void ReadConfig(const std::string& config_name) {
+  if (!FileApi().IsFile(config_name)) Report(3002, "config file not found: '" + config_name + "'.");
+  if (const TConfigError error = LoadConfig(config_name)) Report(error.Code, error.Message);
+}
+
+// Many files: the configuration is checked once, then each file is dumped
+// by a run of its own, as many at once as there are processors (at most
+// eight). Ends the run with the batch's exit code.
+[[noreturn]] void DumpFiles(const TRun& run, const std::vector<std::string>& files, const std::string& config_name,
+                            const std::string& exe_path) {
+  ReadConfig(config_name);
+  const int code = DumpBatch(files, config_name, exe_path, std::clamp(UsableProcessors(), 1u, 8u));
+  ConsoleOut("Elapsed time " + ElapsedText(std::chrono::steady_clock::now() - run.StartTime) + "\r\n");
+  throw TRunEnded{code};
 }
 
 // The dump is written aside and moved into place by Shutdown: until then
@@ -154,14 +175,15 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
       throw TRunEnded{kExitDumped};
     case TRequest::Usage:
       ShowUsage(exe_path);
+    case TRequest::Batch:
+      DumpFiles(run, line.Files, ChosenConfig(line, environment_ini, exe_path), exe_path);
     case TRequest::Dump:
       break;
   }
   run.InputName = line.Files[0];
   const std::string config_name = ChosenConfig(line, environment_ini, exe_path);
   OpenInput(run);
-  if (!FileApi().IsFile(config_name)) Report(3002, "config file not found: '" + config_name + "'.");
-  if (const TConfigError error = LoadConfig(config_name)) Report(error.Code, error.Message);
+  ReadConfig(config_name);
   CreateDump(run);
 }
 

@@ -35,10 +35,10 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
              const std::string& environment_ini);
 void DumpFile(TRun& run);
 void Shutdown(TRun& run);
-// What the command line asks for: a dump of its one file, the usage text
-// (-h, --help, /?) or the version (--version); anything else gets the
-// usage text as an error.
-enum class TRequest { Dump, Help, Version, Usage };
+// What the command line asks for: a dump of its one file, dumps of its
+// many files, the usage text (-h, --help, /?) or the version (--version);
+// anything else gets the usage text as an error.
+enum class TRequest { Dump, Batch, Help, Version, Usage };
 struct TCommandLine {
   TRequest Request = TRequest::Dump;
   std::vector<std::string> Files;  // the arguments that are not options

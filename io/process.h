@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/cp1251.h"
 
@@ -19,6 +20,22 @@ std::string ExecutablePath();
 // The number of processors this process may run on (at least 1): the
 // machine's, or fewer where the process is bound to some of them.
 unsigned UsableProcessors();
+
+// How a program run as a child ended: its exit code (on POSIX systems 128
+// plus the signal's number where a signal ended it) and the start of what
+// it wrote to standard error. A child that could not be started has exit
+// code -1 and the reason in Err.
+struct TChildEnd {
+  int ExitCode = -1;
+  std::string Err;
+};
+// Runs the program at exe once for each argument list, at most in_flight
+// at a time, with standard input and output from and to nowhere and
+// standard error captured (its first 64 KiB); returns each run's end in the
+// order of the lists. Arguments reach the child exactly as given, blanks,
+// quotes and all.
+std::vector<TChildEnd> RunChildren(const std::string& exe, const std::vector<std::vector<std::string>>& runs,
+                                   unsigned in_flight);
 
 // Sets up the process before a run, before any thread starts: signal
 // dispositions, and for the threads to come a small stack each and heap

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/batch.h"
 #include "driver/file_names.h"
 #include "driver/run.h"
 #include "io/memory_files.h"
@@ -57,13 +58,14 @@ TEST(ParseArguments, TellsOptionsFromFiles) {
       {{"--help", "-h"}, TRequest::Help, {}, ""},
       {{"--version"}, TRequest::Dump, {"--version"}, ""},  // a file of that name stands here
       {{"--", "--help"}, TRequest::Dump, {"--help"}, ""},
-      {{"--", "-h", "x"}, TRequest::Usage, {"-h", "x"}, ""},
+      {{"--", "-h", "x"}, TRequest::Batch, {"-h", "x"}, ""},
       {{"--ini", "my.ini", "ship.bob"}, TRequest::Dump, {"ship.bob"}, "my.ini"},
       {{"ship.bob", "--ini", "--help"}, TRequest::Dump, {"ship.bob"}, "--help"},
       {{"ship.bob", "--ini"}, TRequest::Usage, {"ship.bob"}, ""},
       {{"--ini", "a.ini", "--ini", "b.ini", "ship.bob"}, TRequest::Usage, {"ship.bob"}, "a.ini"},
       {{}, TRequest::Usage, {}, ""},
-      {{"a.bob", "b.bob"}, TRequest::Usage, {"a.bob", "b.bob"}, ""},
+      {{"a.bob", "b.bob"}, TRequest::Batch, {"a.bob", "b.bob"}, ""},
+      {{"a.bob", "--ini", "x.ini", "b.bob"}, TRequest::Batch, {"a.bob", "b.bob"}, "x.ini"},
       {{"--"}, TRequest::Usage, {}, ""},
   };
   for (const TCase& c : cases) {
@@ -94,6 +96,21 @@ TEST(ChosenConfig, OptionThenEnvironmentThenBesideTheExecutable) {
   CaptureConsole(nullptr, nullptr);
   SetFileApi(previous);
   EXPECT_EQ(err, "\r\nError : config file not found: '/missing.ini'.\r\n");
+}
+
+// A file of a batch that failed is told by its last message, without the
+// prefix of its kind, or by its exit code where it wrote none.
+TEST(FailedFileLine, NamesTheFileAndItsLastMessage) {
+  const std::pair<TChildEnd, const char*> cases[] = {
+      {{1, "\r\nError : file not found: 'a.bob'.\r\n"}, "tessel: 'a.bob': file not found: 'a.bob'.\r\n"},
+      {{1, "tessel: error: cannot write 'a.dmp': No space left on device\n"},
+       "tessel: 'a.bob': cannot write 'a.dmp': No space left on device\r\n"},
+      {{1, "first\nsecond  \r\n\r\n"}, "tessel: 'a.bob': second\r\n"},
+      {{134, ""}, "tessel: 'a.bob': ended with exit code 134\r\n"},
+      {{-1, "cannot start '/x/tessel': No such file or directory"},
+       "tessel: 'a.bob': cannot start '/x/tessel': No such file or directory\r\n"},
+  };
+  for (const auto& [end, line] : cases) EXPECT_EQ(FailedFileLine("a.bob", end), line) << end.Err;
 }
 
 // The console's Russian texts follow the locale: the first of LC_ALL,

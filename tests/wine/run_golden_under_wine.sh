@@ -280,6 +280,25 @@ check_large_input() { # label, ini
   cmp "$dir/large model.dmp" "$linux" || complain "the dump differs from the Linux build's" || return 1
 }
 
+# Many files in one run: each is dumped by a tessel.exe of its own, started
+# with its arguments quoted for the Windows command line (a name with a
+# blank); a missing file is named on standard error and the exit code is 1;
+# the dumps are the Linux build's.
+check_many_files() {
+  local ini='[System]\r\nVerbose=On\r\n' dir linux
+  dir=$(windows_folder "many files" "$ini")
+  build_sample sample_scene.txt "$dir/red ship.bob"
+  build_sample sample_scene.txt "$dir/b.bob"
+  run_exe "$dir" tessel.exe "red ship.bob" missing.bob b.bob
+  ((exit_code == 1)) || complain "exit code $exit_code, expected 1" || return 1
+  grep -q -F "Dumped 2 of 3 files, 1 failed." "$work/last.stdout" || complain "no summary" || return 1
+  grep -q -F "tessel: 'missing.bob': file not found: 'missing.bob'." "$work/last.stderr" ||
+    complain "the missing file is not named" || return 1
+  linux=$(linux_dump many "$ini" sample_scene.txt "red ship.bob")
+  cmp -s "$dir/red ship.dmp" "$linux" || complain "the dump differs from the Linux build's" || return 1
+  [[ -s $dir/b.dmp ]] || complain "no dump of b.bob" || return 1
+}
+
 run_check() { # title, command words...
   local title=$1 status=0
   shift
@@ -296,6 +315,7 @@ run_windows_checks() {
   run_check "same file: hard link as dump" check_same_file hardlink '[System]\r\n' hard
   run_check "same file: symbolic link as dump" check_same_file symlink '[System]\r\n' symbolic
   run_check "dropped onto tessel.exe, paths with spaces" check_dropped_onto_exe
+  run_check "many files in one run" check_many_files
   run_check "large input, plain" check_large_input plain "$large"
   run_check "large input, converted" check_large_input converted "$converted"
 }
