@@ -154,6 +154,9 @@ void ReadConfig(const std::string& config_name) {
 // nothing behind.
 void CreateDump(TRun& run) {
   run.OutputName = ChangeFileExt(run.InputName, Config.OutputExt);
+  if (run.OutputName == run.InputName) {
+    throw IoError("cannot create '" + run.OutputName + "': it is the input file, which is open for reading only");
+  }
   run.OutStream = std::make_unique<TIOStream>(run.OutputName, kStreamBufferSize);
   run.OutStream->RewriteAside();
 }

@@ -70,6 +70,21 @@ run ./tessel a.bob missing.bob folder.bob c.bob
 expect_same_dump a.bob
 expect_same_dump c.bob
 
+# A damaged file is dumped with its error lines; a file given twice is
+# dumped alike twice; a dump given as an input would be its own dump and is
+# refused, whatever the run that writes it beside does meanwhile.
+setup odd_lists a.bob
+head -c 40 "$work/model.bob" >"$dir/cut.bob"
+printf 'an earlier dump\r\n' >"$dir/a.dmp"
+run ./tessel a.bob cut.bob a.bob a.dmp
+[[ $code == 1 ]] || fail "exit code $code, expected 1"
+[[ $out == $'Dumped 3 of 4 files, 1 failed.\r\n'* ]] || fail "summary: $out"
+[[ $err == "tessel: 'a.dmp': cannot create 'a.dmp': it is the input file, which is open for reading only"* ]] ||
+  fail "the dump given as input: $err"
+expect_same_dump a.bob
+grep -q -a "//Err: " "$dir/cut.dmp" || fail "the damaged file's dump holds no error line"
+[[ -z $(ls -A "$dir" | grep tessel-) ]] || fail "files written aside were left: $(ls -A "$dir")"
+
 # A configuration that cannot be used is said once, and nothing is dumped.
 setup bad_configuration a.bob b.bob
 printf '[System]\nOutputExt=/../x\n' >"$dir/tessel.ini"
