@@ -9,12 +9,14 @@
 
 namespace tessel {
 
-void block_frame_detail::ReportInputEnded(TInputCursor& in, TIOStream& out) {
-  if (in.FirstEndReport()) WriteText(out, kInputEndedLine);
+void block_frame_detail::ReportInputEnded(TIOStream& in, TIOStream& out) {
+  if (in.PastEndReported()) return;
+  in.MarkPastEndReported();
+  WriteText(out, kInputEndedLine);
 }
 
-bool CheckClosingTag(TInputCursor& in, TIOStream& out, const char (&closing)[5]) {
-  const std::int32_t value = in.ReadLong();
+bool CheckClosingTag(TIOStream& in, TIOStream& out, const char (&closing)[5]) {
+  const std::int32_t value = ReadLong(in);
   InputEnded(in, out);
   if (value == MakeTag(closing)) return true;
   std::string line(CP1251("//Err: Отсутствует закрывающий оператор "));
@@ -22,6 +24,12 @@ bool CheckClosingTag(TInputCursor& in, TIOStream& out, const char (&closing)[5])
   line.append("\r\n");
   WriteText(out, line);
   return false;
+}
+
+std::int64_t BytesLeft(TIOStream& in) {
+  if (in.PastEnd()) return 0;
+  const std::int64_t left = in.Size() - in.Position();
+  return left > 0 ? left : 0;
 }
 
 }  // namespace tessel

@@ -9,7 +9,6 @@
 
 #include "io/cp1251.h"
 #include "io/file_buff.h"
-#include "io/input_cursor.h"
 
 namespace tessel {
 
@@ -18,13 +17,13 @@ inline constexpr std::string_view kInputEndedLine = CP1251("//Err: Неожид�
 
 namespace block_frame_detail {
 // Writes kInputEndedLine the first time it is called for the input.
-void ReportInputEnded(TInputCursor& in, TIOStream& out);
+void ReportInputEnded(TIOStream& in, TIOStream& out);
 }  // namespace block_frame_detail
 
 // True once the input is exhausted; the first time it says so in the dump.
 // Inline: every counted loop asks it once per item.
-inline bool InputEnded(TInputCursor& in, TIOStream& out) {
-  if (!in.Ended()) return false;
+inline bool InputEnded(TIOStream& in, TIOStream& out) {
+  if (!in.PastEnd()) return false;
   block_frame_detail::ReportInputEnded(in, out);
   return true;
 }
@@ -32,6 +31,10 @@ inline bool InputEnded(TInputCursor& in, TIOStream& out) {
 // Reads the value where the closing tag (for instance "/POI") should stand;
 // if it is not there, writes "//Err: Отсутствует закрывающий оператор " +
 // closing + "\r\n". Returns whether it was there.
-bool CheckClosingTag(TInputCursor& in, TIOStream& out, const char (&closing)[5]);
+bool CheckClosingTag(TIOStream& in, TIOStream& out, const char (&closing)[5]);
+
+// Bytes left in the input after the current position (0 when exhausted):
+// the most a count read from the file may size a table by.
+std::int64_t BytesLeft(TIOStream& in);
 
 }  // namespace tessel

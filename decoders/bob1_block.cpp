@@ -20,11 +20,11 @@ constexpr int kCountedBlocks = 2;
 
 // Reads the model's sub-blocks up to its second counted one, or up to a
 // value that opens none of them.
-void DumpModelBlocks(TInputCursor& in, TIOStream& out) {
+void DumpModelBlocks(TIOStream& in, TIOStream& out) {
   std::int32_t material_count = 0;
   int counted = 0;
   while (counted < kCountedBlocks) {
-    const std::int32_t tag = in.ReadLong();
+    const std::int32_t tag = ReadLong(in);
     if (InputEnded(in, out)) return;  // no tag was there to read
     if (tag == kTagBODY) {
       DumpBODY(in, out, material_count);
@@ -44,7 +44,7 @@ void DumpModelBlocks(TInputCursor& in, TIOStream& out) {
 
 }  // namespace
 
-void DumpBOB1(TInputCursor& in, TIOStream& out) {
+void DumpBOB1(TIOStream& in, TIOStream& out) {
   if (Config.Verbose) WriteText(out, "//BOB1\r\n");
   DumpModelBlocks(in, out);
   CheckClosingTag(in, out, "/BOB");

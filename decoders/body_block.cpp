@@ -26,9 +26,9 @@ constexpr int kCountedBlocks = 2;
 
 // The body's two header values, written whatever Verbose says; false when
 // the input ended inside them.
-bool DumpBodyHeader(TInputCursor& in, TIOStream& out) {
-  const std::int32_t first = in.ReadLong();
-  const std::int32_t second = in.ReadLong();
+bool DumpBodyHeader(TIOStream& in, TIOStream& out) {
+  const std::int32_t first = ReadLong(in);
+  const std::int32_t second = ReadLong(in);
   if (InputEnded(in, out)) return false;
   std::string line;
   AppendInt(line, first);
@@ -42,10 +42,10 @@ bool DumpBodyHeader(TInputCursor& in, TIOStream& out) {
 // Reads the body's sub-blocks up to its second counted one, or up to a
 // value that opens none of them. In the converted form the points are
 // merged while the blocks after the POIN block are read.
-void ReadBodyBlocks(TInputCursor& in, TIOStream& out, TMergeAhead& merge) {
+void ReadBodyBlocks(TIOStream& in, TIOStream& out, TMergeAhead& merge) {
   int counted = 0;
   while (counted < kCountedBlocks) {
-    const std::int32_t tag = in.ReadLong();
+    const std::int32_t tag = ReadLong(in);
     if (InputEnded(in, out)) return;  // no tag was there to read
     if (tag == kTagBONE) {
       DumpBONE(in, out);
@@ -69,7 +69,7 @@ void ReadBodyBlocks(TInputCursor& in, TIOStream& out, TMergeAhead& merge) {
 
 // One body: header, sub-blocks, tables. Each body starts from an empty
 // model, so that it shows nothing of the body before it.
-void DumpOneBody(TInputCursor& in, TIOStream& out) {
+void DumpOneBody(TIOStream& in, TIOStream& out) {
   ResetBodyModel();
   if (!DumpBodyHeader(in, out)) return;  // a body cut short in its header has no tables
   TMergeAhead merge;
@@ -86,9 +86,9 @@ void WriteBodySeparator(TIOStream& out) {
 
 }  // namespace
 
-void DumpBODY(TInputCursor& in, TIOStream& out, std::int32_t material_count) {
+void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count) {
   ResetBodyModel();
-  const std::int32_t body_count = in.ReadWord();
+  const std::int32_t body_count = ReadWord(in);
   if (Config.Verbose && !InputEnded(in, out)) {
     std::string line("//# body ");
     AppendInt(line, body_count);

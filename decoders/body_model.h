@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "io/file_buff.h"
-#include "io/input_cursor.h"
 
 namespace tessel {
 
@@ -104,15 +103,9 @@ inline int KnownValueCount(std::int32_t point_tag) {
     default: return 0;
   }
 }
-// The point-tag error line of a tag of no known kind (defined with the
-// POIN reader).
-void WriteUnknownPointTag(std::int32_t point_tag, TIOStream& out);
-// KnownValueCount, but an unknown tag also writes its error line to out.
-inline int PointValueCount(std::int32_t point_tag, TIOStream& out) {
-  const int count = KnownValueCount(point_tag);
-  if (count == 0) WriteUnknownPointTag(point_tag, out);
-  return count;
-}
+// The same, but an unknown tag also writes the point-tag error line to out
+// (defined with the POIN reader).
+int PointValueCount(std::int32_t point_tag, TIOStream& out);
 
 // A point is at least its tag and the 7 values of the smallest kind.
 inline constexpr std::int64_t kMinPointBytes = 2 + 7 * 4;
@@ -132,7 +125,7 @@ std::size_t TakeUnreadPoints(std::size_t wanted);
 // The number of table entries a count read from the input may claim: never
 // below 0, and never more than the bytes left in the input can hold when
 // each item takes at least item_bytes (nor more than 32-bit indices reach).
-std::size_t TableSize(TInputCursor& in, std::int32_t count, std::int64_t item_bytes);
+std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes);
 
 // A hint that the memory at p is read soon: the writers of a body read its
 // tables out of order, and tables of millions of points are far larger
@@ -158,15 +151,10 @@ inline void PrefetchMemory(const void* p) {
 inline constexpr std::size_t kFirstTableRoom = 1024;
 inline constexpr std::size_t kLargeTableRoom = 65536;
 template <typename T>
-void GrowTable(std::vector<T>& table, std::size_t needed, std::size_t most) {
+void ReserveFor(std::vector<T>& table, std::size_t needed, std::size_t most) {
+  if (needed <= table.capacity()) return;
   const std::size_t grown = table.size() < kLargeTableRoom ? 8 * table.size() + kFirstTableRoom : most;
   table.reserve(std::max(needed, std::min(most, grown)));
-}
-// Inline: the readers ask it for every item, and the room is nearly always
-// there.
-template <typename T>
-inline void ReserveFor(std::vector<T>& table, std::size_t needed, std::size_t most) {
-  if (needed > table.capacity()) GrowTable(table, needed, most);
 }
 
 }  // namespace tessel

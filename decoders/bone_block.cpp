@@ -10,14 +10,14 @@
 
 namespace tessel {
 
-void DumpBONE(TInputCursor& in, TIOStream& out) {
-  const std::int32_t bone_count = in.ReadLong();
+void DumpBONE(TIOStream& in, TIOStream& out) {
+  const std::int32_t bone_count = ReadLong(in);
   std::string line("BONES: ");
   AppendInt(line, bone_count);
   line += ";\r\n";
   if (!InputEnded(in, out)) WriteText(out, line);  // no count cut short is shown
   for (std::int32_t k = 0; k < bone_count; ++k) {
-    line = in.ReadZString();
+    line = ReadZString(in);
     if (InputEnded(in, out)) break;  // the name was cut short
     line += ";  // ";
     AppendInt(line, k);

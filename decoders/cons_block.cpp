@@ -12,8 +12,8 @@
 
 namespace tessel {
 
-void DumpCONS(TInputCursor& in, TIOStream& out) {
-  const std::int32_t pair_count = in.ReadLong();
+void DumpCONS(TIOStream& in, TIOStream& out) {
+  const std::int32_t pair_count = ReadLong(in);
   std::string text("K ");
   AppendInt(text, pair_count);
   text += "; ";
@@ -21,8 +21,8 @@ void DumpCONS(TInputCursor& in, TIOStream& out) {
 
   const double k = Const('K').Value;
   for (std::int32_t i = 0; i < pair_count; ++i) {
-    const std::int32_t integer = in.ReadLong();
-    const std::int32_t raw = in.ReadLong();
+    const std::int32_t integer = ReadLong(in);
+    const std::int32_t raw = ReadLong(in);
     if (InputEnded(in, out)) break;  // the pair was cut short
     text.clear();
     AppendInt(text, integer);

@@ -7,10 +7,10 @@
 
 namespace tessel {
 
-std::int32_t ReadCountBeforeTag(TInputCursor& in) {
+std::int32_t ReadCountBeforeTag(TIOStream& in) {
   const std::int64_t after_tag = in.Position();
   in.Seek(std::max<std::int64_t>(after_tag - 8, 0));
-  const std::int32_t count = in.ReadLong();
+  const std::int32_t count = ReadLong(in);
   in.Seek(after_tag);
   return count;
 }

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "io/input_cursor.h"
+#include "io/file_buff.h"
 
 namespace tessel {
 
 // Entered just after the block's tag: steps back over the tag to the value
 // before it (never before the start of the input), reads it and returns to
 // where it was.
-std::int32_t ReadCountBeforeTag(TInputCursor& in);
+std::int32_t ReadCountBeforeTag(TIOStream& in);
 
 }  // namespace tessel

@@ -18,9 +18,9 @@ namespace {
 
 // Reads the paths the scene declares. A value other than "PATH" where a
 // path should begin ends the list: the two error lines, no further paths.
-void DumpPaths(TInputCursor& in, TIOStream& out, std::int32_t path_count) {
+void DumpPaths(TIOStream& in, TIOStream& out, std::int32_t path_count) {
   for (std::int32_t i = 0; i < path_count; ++i) {
-    const std::int32_t tag = in.ReadLong();
+    const std::int32_t tag = ReadLong(in);
     if (InputEnded(in, out)) return;  // no path left to read
     if (tag != kTagPATH) {
       WriteUnexpectedTag(out, CP1251("//Err: Ждали PATH, обнаружили "), tag,
@@ -33,20 +33,20 @@ void DumpPaths(TInputCursor& in, TIOStream& out, std::int32_t path_count) {
 
 }  // namespace
 
-void DumpCUT1(TInputCursor& in, TIOStream& out) {
+void DumpCUT1(TIOStream& in, TIOStream& out) {
   if (Config.Verbose) WriteText(out, "//CUT1\r\n");
   DumpVER(in, out);
-  DumpPaths(in, out, in.ReadLong());
+  DumpPaths(in, out, ReadLong(in));
   CheckClosingTag(in, out, "/CUT");
   WriteText(out, "\r\n");
   if (Config.Verbose) WriteText(out, "// End CUT \r\n");
 }
 
-void DumpVER(TInputCursor& in, TIOStream& out) {
-  std::int32_t version = in.ReadLong();
+void DumpVER(TIOStream& in, TIOStream& out) {
+  std::int32_t version = ReadLong(in);
   if (version == kTagINFO) {
     DumpINFO(in, out);
-    version = in.ReadLong();
+    version = ReadLong(in);
   }
   if (InputEnded(in, out)) return;  // no version left to read
   std::string line("VER: ");

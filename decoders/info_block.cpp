@@ -9,9 +9,9 @@
 
 namespace tessel {
 
-void DumpINFO(TInputCursor& in, TIOStream& out) {
+void DumpINFO(TIOStream& in, TIOStream& out) {
   std::string line("// ");
-  line += in.ReadZString();  // copied byte for byte, CR and LF included
+  line += ReadZString(in);  // copied byte for byte, CR and LF included
   line += "\r\n\r\n";
   WriteText(out, line);
   CheckClosingTag(in, out, "/INF");

@@ -46,12 +46,12 @@ void BuildMaterialLine(std::string& line, const std::int32_t (&words)[kMaterialW
 
 }  // namespace
 
-void DumpMAT5(TInputCursor& in, TIOStream& out, std::int32_t& material_count) {
-  material_count = in.ReadLong();
+void DumpMAT5(TIOStream& in, TIOStream& out, std::int32_t& material_count) {
+  material_count = ReadLong(in);
   std::string line;
   for (std::int32_t m = 0; m < material_count; ++m) {
     std::int32_t words[kMaterialWords] = {};
-    for (std::int32_t& word : words) word = in.ReadWord();
+    ReadWords(in, kMaterialWords, words, kMaterialWords);
     if (InputEnded(in, out)) break;  // no whole material was left to read
     BuildMaterialLine(line, words);
     WriteText(out, line);

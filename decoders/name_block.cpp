@@ -9,9 +9,9 @@
 
 namespace tessel {
 
-void DumpNAME(TInputCursor& in, TIOStream& out) {
+void DumpNAME(TIOStream& in, TIOStream& out) {
   std::string line("N ");
-  line += in.ReadZString();
+  line += ReadZString(in);
   line += "; ";
   if (!InputEnded(in, out)) WriteText(out, line);  // a name cut short is left out
   CheckClosingTag(in, out, "/NAM");

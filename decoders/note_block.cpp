@@ -11,7 +11,7 @@
 
 namespace tessel {
 
-void DumpNOTE(TInputCursor& in, TIOStream& out) {
+void DumpNOTE(TIOStream& in, TIOStream& out) {
   const std::int32_t entry_count = ReadCountBeforeTag(in);
   std::string line("// Note track length ");
   AppendInt(line, entry_count);
@@ -19,8 +19,8 @@ void DumpNOTE(TInputCursor& in, TIOStream& out) {
   WriteText(out, line);
 
   for (std::int32_t i = 0; i < entry_count; ++i) {
-    const std::int32_t value = in.ReadLong();
-    std::string text = in.ReadZString();
+    const std::int32_t value = ReadLong(in);
+    std::string text = ReadZString(in);
     if (InputEnded(in, out)) break;  // the entry was cut short
     line.clear();
     AppendInt(line, value);

@@ -24,10 +24,37 @@ void CheckMaterialIndex(TIOStream& out, std::int32_t material) {
   }
 }
 
+TPartEntry ReadPartEntry(TIOStream& in, std::int32_t material) {
+  TPartEntry entry;
+  entry.Material = material;
+  entry.Point1 = ReadLong(in);
+  entry.Point2 = ReadLong(in);
+  entry.Point3 = ReadLong(in);
+  entry.Extra = ReadLong(in);
+  return entry;
+}
+
 // The most entries the table can come to: those it holds and those the
 // bytes left in the input can hold.
-std::size_t MostEntries(TInputCursor& in) {
+std::size_t MostEntries(TIOStream& in) {
   return BodyParts.Entries.size() + TableSize(in, std::numeric_limits<std::int32_t>::max(), kPartEntryBytes);
+}
+
+// The entries from number e on (up to count) that the input's window holds
+// whole, read straight from it onto the table's end; returns the number
+// after the last entry read.
+std::int32_t ReadWholeEntries(TIOStream& in, std::int32_t material, std::int32_t e, std::int32_t count) {
+  std::vector<TPartEntry>& entries = BodyParts.Entries;
+  const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count - e, in.WindowLeft() / kPartEntryBytes));
+  std::size_t total = entries.size();
+  ReserveFor(entries, total + n, MostEntries(in));
+  entries.resize(total + n);
+  const std::uint8_t* p = in.ReadWindow(0);
+  for (std::int32_t j = 0; j < n; ++j, p += kPartEntryBytes) {
+    entries[total++] = {material, BigEndianLong(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12)};
+  }
+  in.Skip(static_cast<std::int32_t>(n * kPartEntryBytes));
+  return e + n;
 }
 
 // One group: its material index, its entry count and the entries, stored
@@ -36,30 +63,32 @@ std::size_t MostEntries(TInputCursor& in) {
 // the count all the same, so that a file cut short is read to its very
 // end; an entry cut short by the end is not kept, nor is room left for
 // entries that were never there.
-void ReadGroup(TInputCursor& in, TIOStream& out, std::size_t& total) {
-  const std::int32_t material = in.ReadLong();
+void ReadGroup(TIOStream& in, TIOStream& out, std::size_t& total) {
+  const std::int32_t material = ReadLong(in);
   CheckMaterialIndex(out, material);
-  const std::int32_t count = in.ReadLong();
+  const std::int32_t count = ReadLong(in);
   std::vector<TPartEntry>& entries = BodyParts.Entries;
   entries.resize(total);
   for (std::int32_t e = 0; e < count && !InputEnded(in, out); ++e) {
-    const std::uint8_t* b = in.Bytes(kPartEntryBytes).data();
-    if (in.Ended()) break;
-    if (entries.size() == entries.capacity()) ReserveFor(entries, entries.size() + 1, MostEntries(in));
-    entries.push_back({material, BigEndianLong(b), BigEndianLong(b + 4), BigEndianLong(b + 8), BigEndianLong(b + 12)});
+    e = ReadWholeEntries(in, material, e, count);
+    if (e == count) break;
+    const TPartEntry entry = ReadPartEntry(in, material);
+    if (in.PastEnd()) break;
+    ReserveFor(entries, entries.size() + 1, MostEntries(in));
+    entries.push_back(entry);
   }
   total = entries.size();
 }
 
-void ReadPartGroups(TInputCursor& in, TIOStream& out, std::size_t& total) {
-  const std::int32_t group_count = in.ReadWord();
+void ReadPartGroups(TIOStream& in, TIOStream& out, std::size_t& total) {
+  const std::int32_t group_count = ReadWord(in);
   for (std::int32_t g = 0; g < group_count && !InputEnded(in, out); ++g) ReadGroup(in, out, total);
 }
 
 // The value between two parts of one PART block: its meaning is unknown,
 // so it is read and passed over with a note.
-void ReadPartSeparator(TInputCursor& in, TIOStream& out) {
-  in.ReadLong();
+void ReadPartSeparator(TIOStream& in, TIOStream& out) {
+  ReadLong(in);
   // The "c" in the second word is the Latin letter, as the line has always
   // been written.
   WriteText(out, CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"));
@@ -67,9 +96,9 @@ void ReadPartSeparator(TInputCursor& in, TIOStream& out) {
 
 }  // namespace
 
-void ReadPART(TInputCursor& in, TIOStream& out) {
-  BodyParts.PartCount = in.ReadLong();
-  BodyParts.PartValue = in.ReadLong();
+void ReadPART(TIOStream& in, TIOStream& out) {
+  BodyParts.PartCount = ReadLong(in);
+  BodyParts.PartValue = ReadLong(in);
   std::size_t total = 0;
   const std::int64_t part_count = BodyParts.PartCount;
   for (std::int64_t k = 1; k <= part_count && !InputEnded(in, out); ++k) {

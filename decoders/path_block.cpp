@@ -19,11 +19,11 @@ constexpr std::int32_t kTagClosePAT = MakeTag("/PAT");
 
 // Writes "P ..; B ..; [C ..; ][F ..; ]" without a line end: the name, the
 // constants and the extra-tag text complete the line.
-void WritePathHeader(TInputCursor& in, TIOStream& out) {
-  const std::int32_t p = in.ReadLong();
-  const std::int32_t b = in.ReadLong();
-  const std::int32_t c = in.ReadLong();
-  const std::int32_t f = in.ReadLong();
+void WritePathHeader(TIOStream& in, TIOStream& out) {
+  const std::int32_t p = ReadLong(in);
+  const std::int32_t b = ReadLong(in);
+  const std::int32_t c = ReadLong(in);
+  const std::int32_t f = ReadLong(in);
   if (InputEnded(in, out)) return;  // the header was cut short
   std::string line("P ");
   AppendInt(line, p);
@@ -59,7 +59,7 @@ class TExtraTagLine {
   bool written_ = false;
 };
 
-void DumpEmbeddedModel(TInputCursor& in, TIOStream& out) {
+void DumpEmbeddedModel(TIOStream& in, TIOStream& out) {
   WriteText(out, CP1251("L { //Начинается встроенный боди\r\n"));
   DumpBOB1(in, out);
   WriteText(out, CP1251("} //Встроенный боди закончился\r\n\r\n"));
@@ -67,7 +67,7 @@ void DumpEmbeddedModel(TInputCursor& in, TIOStream& out) {
 
 // Acts on one value read inside the path; values that are no sub-block's
 // tag are passed over.
-void DumpSubBlock(TInputCursor& in, TIOStream& out, std::int32_t tag, TExtraTagLine& extra) {
+void DumpSubBlock(TIOStream& in, TIOStream& out, std::int32_t tag, TExtraTagLine& extra) {
   switch (tag) {
     case kTagNAME:
       DumpNAME(in, out);
@@ -94,11 +94,11 @@ void DumpSubBlock(TInputCursor& in, TIOStream& out, std::int32_t tag, TExtraTagL
 }
 
 // Reads sub-blocks up to "/PAT"; false when the input ended before it.
-bool DumpSubBlocks(TInputCursor& in, TIOStream& out, std::int32_t extra_tag) {
+bool DumpSubBlocks(TIOStream& in, TIOStream& out, std::int32_t extra_tag) {
   TExtraTagLine extra(extra_tag);
   for (;;) {
-    if (InputEnded(in, out) || in.AtEnd()) return false;
-    const std::int32_t tag = in.ReadLong();
+    if (InputEnded(in, out) || in.Eof()) return false;
+    const std::int32_t tag = ReadLong(in);
     if (tag == kTagClosePAT) return true;
     DumpSubBlock(in, out, tag, extra);
   }
@@ -106,10 +106,10 @@ bool DumpSubBlocks(TInputCursor& in, TIOStream& out, std::int32_t extra_tag) {
 
 }  // namespace
 
-void DumpPATH(TInputCursor& in, TIOStream& out) {
+void DumpPATH(TIOStream& in, TIOStream& out) {
   if (Config.Verbose) WriteText(out, "// PATH\r\n");
   WritePathHeader(in, out);
-  const std::int32_t extra_tag = in.ReadLong();
+  const std::int32_t extra_tag = ReadLong(in);
   if (!DumpSubBlocks(in, out, extra_tag)) {
     WriteText(out, CP1251("//Err: Отсутствует закрывающий оператор /PAT\r\n"));
   }

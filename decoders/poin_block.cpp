@@ -2,7 +2,6 @@
 // The POIN block: the body's point table, read into BodyPoints.
 
 #include <algorithm>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,17 +21,14 @@ namespace {
 constexpr std::size_t kMaxPointValues = 11;
 
 // Reads the value_count values of point p into the table, which may come
-// to points_after more points; false, storing nothing, when the input ends
-// inside them.
-bool ReadPointValues(TInputCursor& in, TPoint& table, TIPoint& p, int value_count, std::size_t points_after) {
-  const std::span<const std::uint8_t> bytes = in.Bytes(4 * static_cast<std::size_t>(value_count));
-  if (in.Ended()) return false;
+// to points_after more points.
+void ReadPointValues(TIOStream& in, TPoint& table, TIPoint& p, int value_count, std::size_t points_after) {
   std::vector<std::int32_t>& values = table.Values;
   ReserveFor(values, values.size() + value_count, values.size() + kMaxPointValues * (points_after + 1));
   p.ValueStart = static_cast<std::uint32_t>(values.size());
   p.ValueCount = static_cast<std::uint16_t>(value_count);
-  for (int j = 0; j < value_count; ++j) values.push_back(BigEndianLong(bytes.data() + 4 * j));
-  return true;
+  values.resize(values.size() + value_count);
+  ReadLongs(in, values.data() + p.ValueStart, value_count);
 }
 
 // The values of the points from index first on were not read by this
@@ -45,6 +41,57 @@ void KeepUnreadValues(TPoint& table, const std::vector<std::int32_t>& old_values
     p.ValueStart = static_cast<std::uint32_t>(table.Values.size());
     table.Values.insert(table.Values.end(), start, start + p.ValueCount);
   }
+}
+
+// How many of the points_left points at p the window holds whole, up to
+// the first of unknown kind, and how many values they have: the whole
+// points are counted by their tags first, so that the table grows by what
+// they hold and no more.
+struct TWholePoints {
+  std::size_t points = 0;
+  std::size_t values = 0;
+};
+TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, std::size_t points_left) {
+  TWholePoints whole;
+  while (whole.points < points_left && end - p >= 2) {
+    const auto value_count = static_cast<std::size_t>(KnownValueCount(p[0] << 8 | p[1]));
+    const auto bytes = static_cast<std::ptrdiff_t>(2 + 4 * value_count);
+    if (value_count == 0 || end - p < bytes) break;
+    ++whole.points;
+    whole.values += value_count;
+    p += bytes;
+  }
+  return whole;
+}
+
+// The points from index i on, up to last, that the input's window holds
+// whole, read straight from it: most points of a large table are such.
+// Returns the index after the last point read; a point of unknown kind and
+// one across the window's edge are left to the point-by-point reading.
+std::size_t ReadWholePoints(TIOStream& in, TPoint& table, std::size_t i, std::size_t last) {
+  const std::uint8_t* p = in.ReadWindow(0);
+  const std::uint8_t* const begin = p;
+  std::vector<std::int32_t>& values = table.Values;
+  std::size_t filled = values.size();
+  const std::size_t points_left = last > i ? last - i : 0;
+  const TWholePoints whole = CountWholePoints(p, p + in.WindowLeft(), points_left);
+  ReserveFor(values, filled + whole.values, filled + kMaxPointValues * points_left);
+  values.resize(filled + whole.values);
+  ReserveFor(table.Points, i + whole.points, last);
+  if (table.Points.size() < i + whole.points) table.Points.resize(i + whole.points);
+  for (std::size_t n = 0; n < whole.points; ++n) {
+    const std::int32_t tag = p[0] << 8 | p[1];
+    const int value_count = KnownValueCount(tag);
+    TIPoint& point = table.Points[i++];
+    point.PointTag = tag;
+    point.ValueStart = static_cast<std::uint32_t>(filled);
+    point.ValueCount = static_cast<std::uint16_t>(value_count);
+    for (int j = 0; j < value_count; ++j) values[filled + j] = BigEndianLong(p + 2 + 4 * j);
+    filled += static_cast<std::size_t>(value_count);
+    p += 2 + 4 * value_count;
+  }
+  in.Skip(static_cast<std::int32_t>(p - begin));
+  return i;
 }
 
 // Room for the points the block declared but did not read, up to the
@@ -68,11 +115,15 @@ void WriteLeftOutPoints(TIOStream& out, std::size_t left_out) {
 
 }  // namespace
 
-void WriteUnknownPointTag(std::int32_t point_tag, TIOStream& out) {
-  std::string line(CP1251("//Err: Неизвестный тег "));
-  AppendHexLong(line, point_tag);
-  line += CP1251(", таблица POIN пропускается.\r\n");
-  WriteText(out, line);
+int PointValueCount(std::int32_t point_tag, TIOStream& out) {
+  const int count = KnownValueCount(point_tag);
+  if (count == 0) {
+    std::string line(CP1251("//Err: Неизвестный тег "));
+    AppendHexLong(line, point_tag);
+    line += CP1251(", таблица POIN пропускается.\r\n");
+    WriteText(out, line);
+  }
+  return count;
 }
 
 // The table grows as points are read, to the point count but never beyond
@@ -81,28 +132,31 @@ void WriteUnknownPointTag(std::int32_t point_tag, TIOStream& out) {
 // short by the end is not kept, nor is room left for points that were
 // never there. The room for points that a point of unknown kind left
 // unread is made at the end, as far as the run's budget allows.
-void ReadPOIN(TInputCursor& in, TIOStream& out) {
+void ReadPOIN(TIOStream& in, TIOStream& out) {
   TPoint& table = BodyPoints;
-  const std::int32_t count = in.ReadLong();
+  const std::int32_t count = ReadLong(in);
   const std::size_t room = TableSize(in, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
   table.Points.resize(std::min(table.Points.size(), room));  // the records an earlier block left
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = 0;
   for (; i < points && !InputEnded(in, out); ++i) {
+    i = ReadWholePoints(in, table, i, std::min(points, room));
+    if (i == points) break;
     if (i == table.Points.size()) {
       ReserveFor(table.Points, i + 1, room);
       table.Points.emplace_back();
     }
     TIPoint& p = table.Points[i];
-    p.PointTag = in.ReadWord();
-    if (in.Ended()) break;
+    p.PointTag = ReadWord(in);
+    if (in.PastEnd()) break;
     const int value_count = PointValueCount(p.PointTag, out);
     if (value_count == 0) break;
-    if (!ReadPointValues(in, table, p, value_count, room > i ? room - i - 1 : 0)) break;
+    ReadPointValues(in, table, p, value_count, room > i ? room - i - 1 : 0);
+    if (in.PastEnd()) break;
   }
-  if (in.Ended()) table.Points.resize(i);
-  const std::size_t left_out = in.Ended() ? 0 : KeepUnreadPoints(table, room);
+  if (in.PastEnd()) table.Points.resize(i);
+  const std::size_t left_out = in.PastEnd() ? 0 : KeepUnreadPoints(table, room);
   KeepUnreadValues(table, old_values, i);
   CheckClosingTag(in, out, "/POI");
   if (left_out > 0) WriteLeftOutPoints(out, left_out);

@@ -3,6 +3,7 @@
 // up to the first frame whose tag has no format.
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "decoders/block_frame.h"
 #include "decoders/count_before_tag.h"
 #include "decoders/tag_params.h"
-#include "io/input_cursor.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
 #include "io/text_pieces.h"
@@ -25,18 +25,23 @@ namespace {
 // "} // " and the frame's number end each frame.
 constexpr std::size_t kFrameEndRoom = 5 + TTextRoom::kCountRoom;
 
-void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
-  TTextRoom room = text.Reserve(kFrameEndRoom);
+void WriteFrameEnd(TTextRoom& room, const TDecimalCounter& frame) {
   room.Text("} // ");
   room.Count(frame, "\r\n");
+}
+
+void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
+  TTextRoom room = text.Reserve(kFrameEndRoom);
+  WriteFrameEnd(room, frame);
   text.Filled(room);
 }
 
-// A path holds tens of thousands of frames: each is read whole, its tag
-// and values, into a batch of frames as the input has them, and each batch
-// is a piece of the dump (io/text_pieces.h) that a worker writes while the
-// next batch is read. Only a batch's last frame may be cut short by the
-// end of the input.
+// A path holds tens of thousands of frames: they are copied out of the
+// input in batches, each a piece of the dump (io/text_pieces.h) that a
+// worker writes while the next batch is read. A batch holds its frames as
+// the input has them, tag and values; only its last frame may be cut short
+// by the end of the input. The frames the input's window holds whole are
+// found by their tags alone and copied at once.
 
 // A batch ends after this many bytes, or this many frames (or PieceRows,
 // where that is fewer): a path's batches must be enough to keep every
@@ -47,6 +52,14 @@ void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
 constexpr std::size_t kBatchBytes = 64 * 1024;
 constexpr std::int64_t kBatchFrames = 1024;
 constexpr std::size_t kBatchText = 256 * 1024;
+// A record of more values is written straight from the input (so a
+// batched record is read with one Read).
+constexpr std::int64_t kMostBatchedValues = 0xFFFF / 4 - 1;
+
+bool Batched(const TRecordFormat& format) { return format.index >= 0 && format.values <= kMostBatchedValues; }
+
+// The bytes of a frame whose tag has format: the tag and its values.
+std::int64_t FrameBytes(const TRecordFormat& format) { return 4 + 4 * format.values; }
 
 // The most text a frame of that format takes, its end included.
 std::size_t FrameText(const TRecordFormat& format) { return format.text_room + kFrameEndRoom; }
@@ -64,8 +77,17 @@ void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int
     const TRecordFormat& record = formats.Find(tag);
     const bool cut = k + 1 == frames && last_values >= 0;
     const auto size = static_cast<std::size_t>(cut ? last_values : 4 * record.values);
-    WriteRecord(text, tag, record, {p, size});
-    WriteFrameEnd(text, number);
+    const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
+    if (format.Warn) WriteFormatWarning(text, tag);
+    if (!cut && record.short_values >= 0) {  // most frames: record and end in one room
+      TTextRoom room = text.Reserve(ShortRecordRoom(record.short_values, format.Groups.size()) + kFrameEndRoom);
+      WriteShortRecordBytes(room, tag, format, p);
+      WriteFrameEnd(room, number);
+      text.Filled(room);
+    } else {
+      WriteRecordBytes(text, tag, format, p, size);
+      WriteFrameEnd(text, number);
+    }
     p += size;
   }
 }
@@ -76,24 +98,58 @@ class TFrameBatches {
   explicit TFrameBatches(TIOStream& out)
       : pieces_(out), most_frames_(std::min(static_cast<std::int64_t>(PieceRows()), kBatchFrames)) {}
 
-  // Adds frame number frame, of tag and format, with the bytes of its
-  // values that the input held: all of them but for the last frame.
-  void Add(std::int32_t tag, const TRecordFormat& format, std::span<const std::uint8_t> values, std::int64_t frame) {
-    if (batch_ != nullptr && !Takes(format)) Hand();
+  // Copies the frames from number frame on, up to number last, that the
+  // input's window holds whole and that have batched formats; returns how
+  // many.
+  std::int64_t CopyWholeFrames(TIOStream& in, TFormatLookup& formats, std::int64_t frame, std::int64_t last) {
+    Begin(frame);
+    const std::uint8_t* begin = in.ReadWindow(0);
+    const std::uint8_t* end = begin + in.WindowLeft();
+    const std::uint8_t* p = begin;
+    const std::int64_t most = std::min(last - frame + 1, most_frames_ - frames_);
+    const std::size_t room = kBatchBytes - std::min(kBatchBytes, batch_->size());
+    std::int64_t copied = 0;
+    bool full = false;
+    while (copied < most && end - p >= 4 && static_cast<std::size_t>(p - begin) < room) {
+      const TRecordFormat& format = formats.Find(BigEndianLong(p));
+      if (!Batched(format) || end - p < FrameBytes(format)) break;
+      full = !Takes(format, copied);
+      if (full) break;
+      p += FrameBytes(format);
+      text_ += FrameText(format);
+      ++copied;
+    }
+    batch_->insert(batch_->end(), begin, p);
+    in.Skip(static_cast<std::int32_t>(p - begin));
+    frames_ += copied;
+    if (full || frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
+    return copied;
+  }
+
+  // Copies one frame whose tag was read: as many bytes of its values as
+  // the input still holds.
+  void CopyFrame(TIOStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
+    if (batch_ != nullptr && !Takes(format, 0)) Hand();
     Begin(frame);
     text_ += FrameText(format);
+    const auto wanted = static_cast<std::uint16_t>(4 * format.values);
+    const std::size_t at = batch_->size();
+    batch_->resize(at + 4 + wanted);
     const auto bits = static_cast<std::uint32_t>(tag);
     const std::uint8_t tag_bytes[4] = {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
                                        static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
-    batch_->insert(batch_->end(), tag_bytes, tag_bytes + 4);
-    batch_->insert(batch_->end(), values.begin(), values.end());
+    std::memcpy(batch_->data() + at, tag_bytes, 4);
+    std::uint16_t copied = 0;
+    in.Read(batch_->data() + at + 4, wanted, copied);
     ++frames_;
-    if (values.size() < 4 * static_cast<std::size_t>(format.values)) {  // the input ended: the last frame
-      last_values_ = static_cast<std::int64_t>(values.size());
+    if (copied < wanted) {  // the input ended: this is the last frame
+      in.MarkPastEnd();
+      batch_->resize(at + 4 + copied);
+      last_values_ = copied;
       Hand();
-    } else if (frames_ == most_frames_ || batch_->size() >= kBatchBytes) {
-      Hand();
+      return;
     }
+    if (frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
   }
 
   // Hands the batch on and writes all of them.
@@ -111,9 +167,12 @@ class TFrameBatches {
     last_values_ = -1;
     text_ = 0;
   }
-  // Whether the batch being filled takes a frame of format without its
-  // text passing kBatchText; an empty batch takes any.
-  bool Takes(const TRecordFormat& format) const { return frames_ == 0 || text_ + FrameText(format) <= kBatchText; }
+  // Whether the batch being filled, with more frames copied into it just
+  // now, takes a frame of format without its text passing kBatchText; an
+  // empty batch takes any.
+  bool Takes(const TRecordFormat& format, std::int64_t more) const {
+    return frames_ + more == 0 || text_ + FrameText(format) <= kBatchText;
+  }
   void Hand() {
     if (batch_ == nullptr) return;
     batch_ = nullptr;
@@ -137,28 +196,35 @@ class TFrameBatches {
 
 // Writes the frames, each ended by "} // " and its number, up to the first
 // whose tag has no format.
-void DumpFrames(TInputCursor& in, TIOStream& out, std::int32_t frame_count) {
+void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
   TFrameBatches batches(out);
   TFormatLookup formats;
   for (std::int64_t i = 1; i <= frame_count; ++i) {
-    const std::int32_t tag = in.ReadLong();
-    if (in.Ended()) break;  // no frame left to read
-    const TRecordFormat& format = formats.Find(tag);
-    if (format.index < 0) {
+    i += batches.CopyWholeFrames(in, formats, i, frame_count);
+    if (i > frame_count) break;
+    // A frame across the window's edge, cut short, long, or of no format.
+    const std::int32_t tag = ReadLong(in);
+    if (in.PastEnd()) {  // no frame left to read
       batches.Finish();
-      TDumpWriter text(out);
-      WriteUnknownFormat(text, tag);
+      InputEnded(in, out);
       return;
     }
-    batches.Add(tag, format, in.Bytes(4 * static_cast<std::size_t>(format.values)), i);
+    const TRecordFormat& format = formats.Find(tag);
+    if (Batched(format)) {
+      batches.CopyFrame(in, tag, format, i);
+      continue;
+    }
+    batches.Finish();
+    TDumpWriter text(out);
+    if (!WriteTagParams(in, text, tag, format)) return;
+    WriteFrameEnd(text, TDecimalCounter(static_cast<std::uint64_t>(i)));
   }
   batches.Finish();
-  InputEnded(in, out);
 }
 
 }  // namespace
 
-void DumpSTAT(TInputCursor& in, TIOStream& out) {
+void DumpSTAT(TIOStream& in, TIOStream& out) {
   const std::int32_t frame_count = ReadCountBeforeTag(in);
   if (Config.Verbose) {
     std::string line("//STAT ");

@@ -2,10 +2,9 @@
 // Tagged parameter records: a tag and as many values as its format's groups
 // hold, each raw, scaled and rounded, or scaled with six decimals.
 //
-// A record is read whole, its values' bytes, then written: a scene holds
-// millions of records, so every value goes straight into the dump through
-// a TDumpWriter, and a record of any length is written without building
-// its line.
+// A scene holds millions of records: every value goes straight into the
+// dump through a TDumpWriter, so that a record of any length is written
+// without building its line.
 
 #include <algorithm>
 
@@ -14,7 +13,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/tag_params.h"
 #include "io/cp1251.h"
-#include "io/input_cursor.h"
+#include "io/stream_readers.h"
 #include "io/text_format.h"
 #include "io/text_writer.h"
 
@@ -63,6 +62,12 @@ void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
   }
 }
 
+// A record of at most kShortRecord values and groups whose bytes the
+// input's window holds whole is written straight from the window: most
+// records are such.
+constexpr std::int64_t kShortRecord = 16;
+static_assert(kTagRoom + kShortRecord * kValueRoom <= TDumpWriter::kMaxRoom - 64);
+
 // Values are written kValuesPerRoom to a room, the group's " " with the
 // last of them.
 constexpr std::int64_t kValuesPerRoom = 16;
@@ -84,6 +89,41 @@ const std::uint8_t* WriteGroupValues(TDumpWriter& text, const TFmtGroup& group, 
   return bytes;
 }
 
+// Returns false, having done nothing, when the window does not hold the
+// record whole.
+bool WriteShortRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t values, std::int32_t tag) {
+  const std::int32_t bytes_needed = 4 * values;
+  const std::uint8_t* bytes = in.ReadWindow(bytes_needed);
+  if (bytes == nullptr) return false;
+  TTextRoom room = text.Reserve(ShortRecordRoom(values, format.Groups.size()));
+  WriteShortRecordBytes(room, tag, format, bytes);
+  text.Filled(room);
+  in.Skip(bytes_needed);
+  return true;
+}
+
+// Value by value; only values wholly in the input are written.
+void WriteGroup(TIOStream& in, TDumpWriter& text, const TFmtGroup& group) {
+  for (std::int32_t i = 0; i < group.Count; ++i) {
+    const std::int32_t value = ReadLong(in);
+    if (in.PastEnd()) break;
+    TTextRoom room = text.Reserve(kValueRoom);
+    WriteValue(room, group, value);
+    text.Filled(room);
+  }
+  text.Text(" ");
+}
+
+void WriteLongRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t tag) {
+  TTextRoom room = text.Reserve(kTagRoom);
+  WriteRecordTag(room, tag);
+  text.Filled(room);
+  for (const TFmtGroup& group : format.Groups) {
+    WriteGroup(in, text, group);
+    if (in.PastEnd()) break;
+  }
+}
+
 }  // namespace
 
 TRecordFormat RecordFormat(std::int32_t tag) {
@@ -92,20 +132,36 @@ TRecordFormat RecordFormat(std::int32_t tag) {
   if (record.index < 0) return record;
   const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
   for (const TFmtGroup& group : format.Groups) record.values += group.Count;
+  if (record.values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
+    record.short_values = static_cast<std::int32_t>(record.values);
+  }
   record.text_room = (format.Warn ? kWarningRoom : 0) + kTagRoom +
                      static_cast<std::size_t>(record.values) * kValueRoom + format.Groups.size();
   return record;
 }
 
-void WriteRecord(TDumpWriter& text, std::int32_t tag, const TRecordFormat& record,
-                 std::span<const std::uint8_t> values) {
-  const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-  if (format.Warn) WriteFormatMessage(text, kWarnPrefix, tag);
+std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups) {
+  return kTagRoom + static_cast<std::size_t>(values) * kValueRoom + groups;
+}
+
+void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes) {
+  WriteRecordTag(room, tag);
+  for (const TFmtGroup& group : format.Groups) {
+    for (const std::uint8_t* end = bytes + 4 * static_cast<std::size_t>(group.Count); bytes != end; bytes += 4) {
+      WriteValue(room, group, BigEndianLong(bytes));
+    }
+    room.Text(" ");
+  }
+}
+
+void WriteFormatWarning(TDumpWriter& text, std::int32_t tag) { WriteFormatMessage(text, kWarnPrefix, tag); }
+
+void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
+                      std::size_t size) {
   TTextRoom room = text.Reserve(kTagRoom);
   WriteRecordTag(room, tag);
   text.Filled(room);
-  const std::uint8_t* bytes = values.data();
-  std::int64_t whole = static_cast<std::int64_t>(values.size() / 4);
+  std::int64_t whole = static_cast<std::int64_t>(size / 4);
   for (const TFmtGroup& group : format.Groups) {
     const std::int64_t n = std::min<std::int64_t>(group.Count, whole);
     bytes = WriteGroupValues(text, group, bytes, n);
@@ -114,17 +170,22 @@ void WriteRecord(TDumpWriter& text, std::int32_t tag, const TRecordFormat& recor
   }
 }
 
-void WriteUnknownFormat(TDumpWriter& text, std::int32_t tag) { WriteFormatMessage(text, "//Err: ", tag); }
-
-bool DumpTagParams(TInputCursor& in, TIOStream& out, std::int32_t tag) {
-  TDumpWriter text(out);
-  const TRecordFormat record = RecordFormat(tag);
+bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& record) {
   if (record.index < 0) {
-    WriteUnknownFormat(text, tag);
+    WriteFormatMessage(text, "//Err: ", tag);
     return false;
   }
-  WriteRecord(text, tag, record, in.Bytes(4 * static_cast<std::size_t>(record.values)));
+  const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
+  if (format.Warn) WriteFormatWarning(text, tag);
+  if (record.short_values < 0 || !WriteShortRecord(in, text, format, record.short_values, tag)) {
+    WriteLongRecord(in, text, format, tag);
+  }
   return true;
+}
+
+bool DumpTagParams(TIOStream& in, TIOStream& out, std::int32_t tag) {
+  TDumpWriter text(out);
+  return WriteTagParams(in, text, tag, RecordFormat(tag));
 }
 
 }  // namespace tessel

@@ -6,21 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "config/tag_formats.h"
+#include "io/file_buff.h"
 #include "io/text_writer.h"
 
 namespace tessel {
 
 // What a record's tag says about it: its format's position in
-// FormatTable (FindFormat; -1 for none) and the number of its values.
+// FormatTable (FindFormat; -1 for none) and, for a record short enough to
+// be read and written in one piece, the number of its values (else -1).
 struct TRecordFormat {
   std::int32_t index = -1;
+  std::int32_t short_values = -1;
   std::int64_t values = 0;  // the number of its values, of all groups
-  // The most bytes WriteRecord writes for it, a doubtful format's warning
-  // line included: a format of many groups writes a blank for each even
-  // where they hold no values.
+  // The most bytes WriteTagParams writes for it, a doubtful format's
+  // warning line included: a format of many groups writes a blank for each
+  // even where they hold no values.
   std::size_t text_room = 0;
 };
 TRecordFormat RecordFormat(std::int32_t tag);
@@ -47,14 +49,27 @@ class TFormatLookup {
   TEntry entries_[kEntries];
 };
 
-// A record whose tag has a format (index not negative), from the bytes of
-// its values as the input has them (big-endian): the warning line of a
-// doubtful format, then "{ 0x<tag>; " and the values group by group,
-// leaving the line open. Fewer bytes than the format needs give the record
-// as the end of the input cuts it: the values wholly there.
-void WriteRecord(TDumpWriter& text, std::int32_t tag, const TRecordFormat& record,
-                 std::span<const std::uint8_t> values);
-// The line of a record whose tag has no format.
-void WriteUnknownFormat(TDumpWriter& text, std::int32_t tag);
+// DumpTagParams through text, for a record whose tag says format: the
+// warning line of a doubtful format, then "{ 0x<tag>; " and the values
+// group by group, leaving the line open; or, without a format, the
+// unknown-format line, reading nothing and giving false. A record cut
+// short by the end of the input holds the values that were wholly there.
+bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
+
+// The room a short record (TRecordFormat::short_values not negative)
+// takes at most, and such a record written into room from the bytes of
+// its values, all there: the tag and the values as WriteRecordBytes
+// writes them. The room leaves 64 bytes to spare in a writer's largest.
+std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups);
+void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes);
+
+// The warning line of a doubtful format.
+void WriteFormatWarning(TDumpWriter& text, std::int32_t tag);
+// "{ 0x<tag>; " and the values of a record group by group, leaving the
+// line open, from size bytes copied out of the input (big-endian). Fewer
+// bytes than the format needs give the record as the end of the input cuts
+// it: the values wholly there.
+void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
+                      std::size_t size);
 
 }  // namespace tessel

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <span>
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
@@ -18,41 +17,89 @@ namespace {
 // A weight entry: bone number (16 bits) and weight (32 bits).
 constexpr std::int64_t kWeightEntryBytes = 2 + 4;
 
+TWeight ReadWeightEntry(TIOStream& in) {
+  TWeight entry;
+  entry.Bone = static_cast<std::uint16_t>(ReadWord(in));
+  entry.Weight = ReadLong(in);
+  return entry;
+}
+
+// Reads the entries of a point the point table does not hold; they are
+// dropped.
+void SkipPointWeights(TIOStream& in, TIOStream& out, std::int32_t weight_count) {
+  for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) ReadWeightEntry(in);
+}
+
 // The most weight entries the bytes left in the input can hold.
-std::size_t EntriesLeft(TInputCursor& in) {
+std::size_t EntriesLeft(TIOStream& in) {
   return TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes);
 }
 
-// Reads the weight list of a point, weight_count entries, in one piece:
-// it replaces the weights of p, or is dropped when p is null or the table
-// would pass 32-bit indices. An entry cut short by the end of the input is
-// not kept.
-void ReadPointWeights(TInputCursor& in, TIPoint* p, std::int32_t weight_count) {
-  const std::span<const std::uint8_t> bytes = in.Bytes(kWeightEntryBytes * static_cast<std::size_t>(weight_count));
+// Replaces the weights of point p with the entries that follow, read up to
+// the count; an entry cut short by the end of the input is not kept.
+void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t weight_count) {
   std::vector<TWeight>& weights = BodyPoints.Weights;
-  if (p == nullptr || weights.size() + weight_count > std::numeric_limits<std::uint32_t>::max()) return;
-  const std::size_t start = weights.size();
-  const std::size_t n = bytes.size() / kWeightEntryBytes;
-  if (weights.capacity() - start < n) ReserveFor(weights, start + n, start + n + EntriesLeft(in));
-  for (const std::uint8_t* b = bytes.data(); weights.size() < start + n; b += kWeightEntryBytes) {
-    weights.push_back({static_cast<std::uint16_t>(BigEndianWord(b)), BigEndianLong(b + 2)});
+  if (weights.size() + weight_count > std::numeric_limits<std::uint32_t>::max()) {  // beyond 32-bit indices
+    SkipPointWeights(in, out, weight_count);
+    return;
   }
-  p->WeightStart = static_cast<std::uint32_t>(start);
-  p->WeightCount = static_cast<std::uint16_t>(n);
+  const std::size_t start = weights.size();
+  ReserveFor(weights, start + TableSize(in, weight_count, kWeightEntryBytes), start + EntriesLeft(in));
+  for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) {
+    const TWeight entry = ReadWeightEntry(in);
+    if (in.PastEnd()) break;
+    weights.push_back(entry);
+  }
+  p.WeightStart = static_cast<std::uint32_t>(start);
+  p.WeightCount = static_cast<std::uint16_t>(weights.size() - start);
+}
+
+// The weights of the points from number k on that the input's window
+// holds whole, read straight from it; returns the number after the last
+// point read. A point across the window's edge and one the point table
+// does not hold are left to the point-by-point reading.
+std::int32_t ReadWholeWeights(TIOStream& in, std::int32_t k, std::int32_t point_count) {
+  const std::uint8_t* p = in.ReadWindow(0);
+  const std::uint8_t* const begin = p;
+  const std::uint8_t* const end = p + in.WindowLeft();
+  std::vector<TWeight>& weights = BodyPoints.Weights;
+  const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(point_count, static_cast<std::int64_t>(BodyPoints.Points.size())));
+  const std::size_t most = std::numeric_limits<std::uint32_t>::max();  // for 32-bit indices
+  const std::size_t entries_left = weights.size() + EntriesLeft(in);
+  while (k < last && end - p >= 2) {
+    const std::int32_t weight_count = p[0] << 8 | p[1];
+    const std::size_t start = weights.size();
+    if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > most) break;
+    ReserveFor(weights, start + weight_count, entries_left);
+    p += 2;
+    for (std::int32_t j = 0; j < weight_count; ++j, p += kWeightEntryBytes) {
+      weights.push_back({static_cast<std::uint16_t>(p[0] << 8 | p[1]), BigEndianLong(p + 2)});
+    }
+    TIPoint& point = BodyPoints.Points[static_cast<std::size_t>(k++)];
+    point.WeightStart = static_cast<std::uint32_t>(start);
+    point.WeightCount = static_cast<std::uint16_t>(weight_count);
+  }
+  in.Skip(static_cast<std::int32_t>(p - begin));
+  return k;
 }
 
 }  // namespace
 
-void ReadWEIG(TInputCursor& in, TIOStream& out) {
+void ReadWEIG(TIOStream& in, TIOStream& out) {
   BodyPoints.HasWeights = 1;
   MergedPoints.HasWeights = 1;
-  const std::int32_t point_count = in.ReadLong();
+  const std::int32_t point_count = ReadLong(in);
   bool dropped = false;
   for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
-    const std::int32_t weight_count = in.ReadWord();
-    const bool held = static_cast<std::size_t>(k) < BodyPoints.Points.size();
-    ReadPointWeights(in, held ? &BodyPoints.Points[static_cast<std::size_t>(k)] : nullptr, weight_count);
-    dropped = dropped || !held;
+    k = ReadWholeWeights(in, k, point_count);
+    if (k == point_count) break;
+    const std::int32_t weight_count = ReadWord(in);
+    if (static_cast<std::size_t>(k) < BodyPoints.Points.size()) {
+      ReadPointWeights(in, out, BodyPoints.Points[k], weight_count);
+    } else {
+      SkipPointWeights(in, out, weight_count);
+      dropped = true;
+    }
   }
   CheckClosingTag(in, out, "/WEI");
   if (dropped) WriteText(out, CP1251("//Warn: WEIG: весов больше, чем точек в POIN, лишние пропущены.\r\n"));

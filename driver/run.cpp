@@ -191,13 +191,13 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
 }
 
 void DumpFile(TRun& run) {
-  TInputCursor in(*run.InStream);
+  TIOStream& in = *run.InStream;
   TIOStream& out = *run.OutStream;
   const std::int64_t input_size = in.Size();
   ResetUnreadPointBudget(input_size);
   WriteHeader(run);
   while (in.Position() < input_size) {
-    const std::int32_t tag = in.ReadLong();
+    const std::int32_t tag = ReadLong(in);
     if (tag == kTagBOB1) {
       DumpBOB1(in, out);
     } else if (tag == kTagCUT1) {

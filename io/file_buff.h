@@ -168,11 +168,22 @@ class TBufferedFile : public TBaseBuffer {
   std::string failure_;  // the first failure's message, empty while none
 };
 
-// The class of the run's two streams: the input, which the decoders read
-// through a TInputCursor (io/input_cursor.h), and the dump.
+// The class of the run's two streams. Besides the buffered file it records
+// whether a read has run past the end of the input (the bytes it could not
+// deliver read as zero), so that decoders can finish their blocks at once,
+// and whether the dump has already said so.
 class TIOStream final : public TBufferedFile {
  public:
   using TBufferedFile::TBufferedFile;
+
+  bool PastEnd() const { return past_end_; }
+  void MarkPastEnd() { past_end_ = true; }
+  bool PastEndReported() const { return past_end_reported_; }
+  void MarkPastEndReported() { past_end_reported_ = true; }
+
+ private:
+  bool past_end_ = false;
+  bool past_end_reported_ = false;
 };
 
 }  // namespace tessel

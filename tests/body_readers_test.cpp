@@ -32,7 +32,7 @@ constexpr std::int32_t kHuge = 2000000000;
 
 struct TCase {
   const char* name;
-  std::function<void(TInputCursor&, TIOStream&)> read;  // the reader, after its tag
+  std::function<void(TIOStream&, TIOStream&)> read;  // the reader, after its tag
   std::string bytes;                                 // what follows the tag
   std::function<std::size_t()> table_size;
   std::size_t expected;
@@ -61,8 +61,7 @@ class BodyReadersTest : public ::testing::TestWithParam<TCase> {
     in_->Open(false);
     out_ = std::make_unique<TIOStream>("out", 64);
     out_->Rewrite();
-    TInputCursor in(*in_);
-    c.read(in, *out_);
+    c.read(*in_, *out_);
   }
 
   TMemoryFiles files_;
@@ -84,7 +83,7 @@ std::size_t EntryCount() { return BodyParts.Entries.size(); }
 std::size_t FirstPointWeights() {
   return BodyPoints.Points.empty() ? 0 : BodyPoints.WeightsOf(BodyPoints.Points[0]).size();
 }
-void PoinThenWeig(TInputCursor& in, TIOStream& out) {
+void PoinThenWeig(TIOStream& in, TIOStream& out) {
   ReadPOIN(in, out);
   in.Seek(in.Position() + 4);  // the WEIG tag
   ReadWEIG(in, out);
@@ -119,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 // all that the bytes left could hold.
 struct TClaimCase {
   const char* name;
-  std::function<void(TInputCursor&, TIOStream&)> read;
+  std::function<void(TIOStream&, TIOStream&)> read;
   std::string block;
   std::function<std::size_t()> capacity;
 };
@@ -141,9 +140,8 @@ TEST_P(ClaimsTest, TableTakesRoomForWhatIsRead) {
   ResetUnreadPointBudget(0);
   files.Put("in", c.block + std::string(1 << 20, '\0'));
   {
-    TIOStream file("in", 49152);
-    file.Open(false);
-    TInputCursor in(file);
+    TIOStream in("in", 49152);
+    in.Open(false);
     TIOStream out("out", 64);
     out.Rewrite();
     c.read(in, out);
@@ -175,9 +173,8 @@ TEST(UnreadPoints, ComeOutOfOneBudget) {
   files.Put("in", Long(kHuge) + Word(26) + "/POI" + std::string(3000, '\0'));
   const auto read = [&files] {
     ResetBodyModel();
-    TIOStream file("in", 49152);
-    file.Open(false);
-    TInputCursor in(file);
+    TIOStream in("in", 49152);
+    in.Open(false);
     TIOStream out("out", 64);
     out.Rewrite();
     ReadPOIN(in, out);
@@ -245,9 +242,8 @@ TEST(BodyReadersAcrossWindows, TablesDoNotDependOnTheWindow) {
     ResetBodyModel();
     BodyParts.MaterialCount = 2;
     files.Put("in", bytes);
-    TIOStream file("in", window);
-    file.Open(false);
-    TInputCursor in(file);
+    TIOStream in("in", window);
+    in.Open(false);
     TIOStream out("out", 64);
     out.Rewrite();
     ReadPOIN(in, out);

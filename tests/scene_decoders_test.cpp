@@ -35,18 +35,15 @@ class SceneDecodersTest : public ::testing::Test {
   void SetUp() override { previous_ = SetFileApi(&files_); }
   void TearDown() override {
     in_.reset();
-    in_file_.reset();
     out_.reset();
     SetFileApi(previous_);
     Config = TConfig{};
   }
 
-  TInputCursor& In(const std::string& bytes) {
+  TIOStream& In(const std::string& bytes) {
     files_.Put("in", bytes);
-    in_.reset();
-    in_file_ = std::make_unique<TIOStream>("in", 64);
-    in_file_->Open(false);
-    in_ = std::make_unique<TInputCursor>(*in_file_);
+    in_ = std::make_unique<TIOStream>("in", 64);
+    in_->Open(false);
     return *in_;
   }
   TIOStream& Out() {
@@ -63,18 +60,17 @@ class SceneDecodersTest : public ::testing::Test {
 
   TMemoryFiles files_;
   TFileApi* previous_ = nullptr;
-  std::unique_ptr<TIOStream> in_file_;
-  std::unique_ptr<TInputCursor> in_;
+  std::unique_ptr<TIOStream> in_;
   std::unique_ptr<TIOStream> out_;
 };
 
 // ---- frame runs -------------------------------------------------------------
 
-// The frames of a STAT block are read into batches and written by
-// workers; whatever the batches and the input's 64-byte window, the dump
-// must be what writing the records one by one gives. Frames of short,
-// long, warned and window-wide formats, runs cut short at every kind of
-// place, and a tag without a format.
+// The frames of a STAT block are copied out of the input in batches and
+// written by workers; whatever the batches and the input's 64-byte window,
+// the dump must be what writing the records one by one gives. Frames of
+// short, long, warned and too-long-to-batch formats, runs cut short at
+// every kind of place, and a tag without a format.
 TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
   LoadConfigText(
       "[System]\nConvert=On\nWarning=On\n[Dump]\n$0102=2I\n$10000=1I\n$0104=-3I\n$0105=10I20I\n"
@@ -94,14 +90,13 @@ TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
   // The records one by one, as the reference.
   const auto record_by_record = [&](const std::string& bytes, std::int32_t count) {
     files_.Put("ref", bytes);
-    TIOStream file("ref", 64);
-    file.Open(false);
-    TInputCursor in(file);
+    TIOStream in("ref", 64);
+    in.Open(false);
     TIOStream out("refout", 64);
     out.Rewrite();
     for (std::int32_t i = 1; i <= count; ++i) {
-      const std::int32_t tag = in.ReadLong();
-      if (in.Ended()) {
+      const std::int32_t tag = ReadLong(in);
+      if (in.PastEnd()) {
         InputEnded(in, out);
         break;
       }
@@ -123,7 +118,7 @@ TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
         SetDumpWorkers(rows == std::size_t{1} << 30 ? nullptr : &workers);
         SetPieceRows(rows);
         out_.reset();
-        TInputCursor& in = In(Long(static_cast<std::uint32_t>(count)) + "STAT" + run);
+        TIOStream& in = In(Long(static_cast<std::uint32_t>(count)) + "STAT" + run);
         in.Seek(8);
         DumpSTAT(in, Out());
         EXPECT_EQ(Dump().substr(0, expected.size()), expected) << "cut at " << cut << ", pieces of " << rows;
@@ -156,7 +151,7 @@ TEST_F(SceneDecodersTest, FramesOfManyGroupsInPiecesGiveWhatInLineGives) {
   const auto dump = [&](TPieceWorkers* workers) {
     SetDumpWorkers(workers);
     out_.reset();
-    TInputCursor& in = In(input);
+    TIOStream& in = In(input);
     in.Seek(8);
     DumpSTAT(in, Out());
     return Dump();
@@ -170,7 +165,7 @@ TEST_F(SceneDecodersTest, FramesOfManyGroupsInPiecesGiveWhatInLineGives) {
 }
 
 TEST_F(SceneDecodersTest, RecordWithoutFormatReadsNothing) {
-  TInputCursor& in = In(Long(5));
+  TIOStream& in = In(Long(5));
   EXPECT_FALSE(DumpTagParams(in, Out(), 0x0102));
   EXPECT_EQ(in.Position(), 0);
   EXPECT_EQ(Dump(), CP1251("//Err: формат параметров для тега 0x00000102 неизвестен.\r\n"));
@@ -178,7 +173,7 @@ TEST_F(SceneDecodersTest, RecordWithoutFormatReadsNothing) {
 
 TEST_F(SceneDecodersTest, RecordReadsExactlyItsFormatsValuesAndStaysOpen) {
   LoadConfigText("[Dump]\n$0102=1I2I\n");
-  TInputCursor& in = In(Long(1) + Long(2) + Long(0xFFFFFFFF) + Long(9));
+  TIOStream& in = In(Long(1) + Long(2) + Long(0xFFFFFFFF) + Long(9));
   EXPECT_TRUE(DumpTagParams(in, Out(), 0x0102));
   EXPECT_EQ(in.Position(), 12);
   EXPECT_EQ(Dump(), "{ 0x0102; 1; 2;-1; ");
@@ -194,25 +189,25 @@ TEST_F(SceneDecodersTest, LongRecordReachesTheDumpWhole) {
     expected += std::to_string(i) + ";";
   }
   expected += " ";
-  TInputCursor& in = In(input);
+  TIOStream& in = In(input);
   EXPECT_TRUE(DumpTagParams(in, Out(), 1));
-  EXPECT_FALSE(in.Ended());
+  EXPECT_FALSE(in.PastEnd());
   EXPECT_EQ(Dump(), expected);
 }
 
 TEST_F(SceneDecodersTest, RecordStopsAtTheEndOfTheInput) {
   LoadConfigText("[Dump]\n$1=2000000000I3I\n");
-  TInputCursor& in = In(Long(7) + Long(8));
+  TIOStream& in = In(Long(7) + Long(8));
   EXPECT_TRUE(DumpTagParams(in, Out(), 1));
-  EXPECT_TRUE(in.Ended());
+  EXPECT_TRUE(in.PastEnd());
   EXPECT_EQ(Dump(), "{ 0x0001; 7;8; ");
 }
 
 // A pair cut short by the end of the input is not made up from zeros.
 TEST_F(SceneDecodersTest, ConstantsEndWithTheInput) {
   LoadConfigText("[Const]\nK=0.5,float\n");
-  TInputCursor& in = In("CONS" + Long(3) + Long(1) + Long(3) + Long(2));
-  in.ReadLong();
+  TIOStream& in = In("CONS" + Long(3) + Long(1) + Long(3) + Long(2));
+  ReadLong(in);
   DumpCONS(in, Out());
   const std::string expected = std::string("K 3; 1;1.500000; ") + std::string(kInputEndedLine) +
                                std::string(CP1251("//Err: Отсутствует закрывающий оператор /CON\r\n"));
@@ -223,8 +218,8 @@ TEST_F(SceneDecodersTest, ConstantsEndWithTheInput) {
 // the count comes from the first four bytes (the tag itself); the entries
 // still end with the input, and none is made up from the missing bytes.
 TEST_F(SceneDecodersTest, CountBeforeTagNeverReadsBeforeTheStart) {
-  TInputCursor& in = In("NOTE");
-  in.ReadLong();
+  TIOStream& in = In("NOTE");
+  ReadLong(in);
   DumpNOTE(in, Out());
   const std::string expected = std::string(CP1251("// Note track length 1313821765\r\nT\r\n")) +
                                std::string(kInputEndedLine) +

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "io/memory_files.h"
@@ -15,9 +16,50 @@ class StreamReadersTest : public ::testing::Test {
   void SetUp() override { previous_ = SetFileApi(&files_); }
   void TearDown() override { SetFileApi(previous_); }
 
+  TIOStream& Input(const std::string& bytes) {
+    files_.Put("in", bytes);
+    in_ = std::make_unique<TIOStream>("in", 8);
+    in_->Open(false);
+    return *in_;
+  }
+
   TMemoryFiles files_;
   TFileApi* previous_ = nullptr;
+  std::unique_ptr<TIOStream> in_;
 };
+
+TEST_F(StreamReadersTest, WordsAreUnsignedLongsAreSigned) {
+  TIOStream& in = Input("\xFF\xFE\xFF\xFF\xFF\xFE\x42\x4F\x42\x31");
+  EXPECT_EQ(ReadWord(in), 65534);
+  EXPECT_EQ(ReadLong(in), -2);
+  EXPECT_EQ(ReadLong(in), 0x424F4231);  // crosses the 8-byte window
+  EXPECT_FALSE(in.PastEnd());
+}
+
+TEST_F(StreamReadersTest, ReadPastTheEndGivesZerosAndMarksTheStream) {
+  TIOStream& in = Input("\x12\x34");
+  EXPECT_EQ(ReadLong(in), 0x12340000);
+  EXPECT_TRUE(in.PastEnd());
+  EXPECT_EQ(ReadWord(in), 0);
+}
+
+TEST_F(StreamReadersTest, ZStrings) {
+  TIOStream& in = Input(std::string("\0name\xE9\0tail", 11));
+  EXPECT_EQ(ReadZString(in), "");
+  EXPECT_EQ(in.Position(), 1);
+  EXPECT_EQ(ReadZString(in), "name\xE9");
+  EXPECT_EQ(ReadZString(in), "tail");  // no zero byte before the end
+  EXPECT_TRUE(in.PastEnd());
+}
+
+TEST_F(StreamReadersTest, ReadWordsChecksTheArrayBound) {
+  TIOStream& in = Input(std::string("\x00\x01\x00\x02\x00\x03", 6));
+  std::int32_t a[2] = {};
+  EXPECT_THROW(ReadWords(in, 3, a, 2), std::out_of_range);
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(a[1], 2);
+  EXPECT_EQ(in.Position(), 6);  // the third word was read before the check
+}
 
 TEST_F(StreamReadersTest, WriteTextWritesLongTextsWhole) {
   TIOStream out("out", 49152);

@@ -1,6 +1,6 @@
 // tessel: dumps X2 BOB model files as commented text.
-// The cursor takes values straight from the input's window when it holds
-// them and goes through Read otherwise; Bytes takes a whole run at once.
+// The readers take values straight from the stream's window when it holds
+// them and go through Read otherwise; ReadLongs takes a whole run at once.
 // Whatever the window size and wherever a run starts, the values, the
 // position and the end-of-input mark must be those of single ReadLongs.
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "io/input_cursor.h"
 #include "io/memory_files.h"
+#include "io/stream_readers.h"
 
 namespace tessel {
 namespace {
@@ -34,33 +34,23 @@ class StreamWindowTest : public ::testing::TestWithParam<int> {
   }
   void TearDown() override { SetFileApi(previous_); }
 
-  // A word to start at an odd place, then runs of the given length; a run
-  // read with Bytes holds the whole values there were.
+  // A word to start at an odd place, then runs of the given length.
   TReadResult Read(int run, bool in_runs) {
-    TIOStream file("in", GetParam());
-    file.Open(false);
-    TInputCursor in(file);
-    TReadResult result{{in.ReadWord()}, 0, false};
+    TIOStream in("in", GetParam());
+    in.Open(false);
+    TReadResult result{{ReadWord(in)}, 0, false};
     for (int i = 0; i < 20; ++i) {
       std::vector<std::int32_t> values(static_cast<std::size_t>(run));
       if (in_runs) {
-        const std::span<const std::uint8_t> bytes = in.Bytes(4 * static_cast<std::size_t>(run));
-        for (std::size_t v = 0; 4 * v + 4 <= bytes.size(); ++v) values[v] = BigEndianLong(bytes.data() + 4 * v);
-        if (bytes.size() % 4 != 0) values[bytes.size() / 4] = Padded(bytes.subspan(bytes.size() / 4 * 4));
+        ReadLongs(in, values.data(), run);
       } else {
-        for (std::int32_t& v : values) v = in.ReadLong();
+        for (std::int32_t& v : values) v = ReadLong(in);
       }
       result.values.insert(result.values.end(), values.begin(), values.end());
     }
     result.position = in.Position();
-    result.past_end = in.Ended();
+    result.past_end = in.PastEnd();
     return result;
-  }
-  // A value cut short by the end: its bytes, then zeros.
-  static std::int32_t Padded(std::span<const std::uint8_t> bytes) {
-    std::uint8_t b[4] = {};
-    std::copy(bytes.begin(), bytes.end(), b);
-    return BigEndianLong(b);
   }
 
   TMemoryFiles files_;
