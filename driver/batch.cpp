@@ -1,18 +1,37 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "driver/batch.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "driver/report.h"
+#include "driver/run.h"
 #include "io/text_format.h"
 
 namespace tessel {
 
 namespace {
 
-// The last line of text that holds more than blanks, without the prefix
-// its kind of message starts with.
-std::string LastMessage(std::string_view text) {
+constexpr std::string_view kFailedPrefix = "tessel: '";
+
+// Files per run: enough that starting runs costs little beside the dumps,
+// few enough that the runs share the files out evenly.
+std::size_t ShareSize(std::size_t files, unsigned jobs) { return std::clamp<std::size_t>(files / (4 * jobs), 1, 64); }
+
+// The lines of text that tell of failed files.
+std::vector<std::string> FailedLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    if (line.substr(0, kFailedPrefix.size()) == kFailedPrefix) lines.emplace_back(line);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+// The last line of text that holds more than blanks.
+std::string LastLine(std::string_view text) {
   std::string_view last;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -21,35 +40,69 @@ std::string LastMessage(std::string_view text) {
     if (!line.empty()) last = line;
     text.remove_prefix(std::min(end + 1, text.size()));
   }
-  for (const std::string_view prefix : {"tessel: error: ", "Error : "}) {
-    if (last.substr(0, prefix.size()) == prefix) last.remove_prefix(prefix.size());
-  }
   return std::string(last);
+}
+
+// One after another, here: the line of each file that failed; returns how
+// many did.
+std::size_t DumpInTurn(const std::vector<std::string>& files) {
+  std::size_t failed = 0;
+  for (const std::string& file : files) {
+    const std::string reason = DumpOneFile(file);
+    if (reason.empty()) continue;
+    ConsoleErr(FailedFileLine(file, reason));
+    ++failed;
+  }
+  return failed;
+}
+
+// The failures a run of a share told, passed on; a run that ended
+// otherwise than a batch does (a signal, a crash) fails its files that it
+// did not tell of. Returns how many failed.
+std::size_t TellShare(const std::vector<std::string>& share, const TChildEnd& end) {
+  const std::vector<std::string> lines = FailedLines(end.Err);
+  for (const std::string& line : lines) ConsoleErr(line + "\n");
+  if (end.ExitCode == kExitDumped || (end.ExitCode == kExitFailed && !lines.empty())) return lines.size();
+  std::string reason = LastLine(end.Err);
+  if (reason.empty()) reason = "its run ended with exit code " + IntText(end.ExitCode);
+  for (const std::string& file : share) ConsoleErr(FailedFileLine(file, reason));
+  return share.size();
+}
+
+std::size_t DumpInShares(const std::vector<std::string>& files, const std::string& config_name,
+                         const std::string& exe_path, unsigned jobs) {
+  const std::size_t size = ShareSize(files.size(), jobs);
+  std::vector<std::vector<std::string>> shares;
+  std::vector<std::vector<std::string>> runs;
+  for (std::size_t first = 0; first < files.size(); first += size) {
+    const auto begin = files.begin() + static_cast<std::ptrdiff_t>(first);
+    shares.emplace_back(begin, begin + static_cast<std::ptrdiff_t>(std::min(size, files.size() - first)));
+    runs.push_back({"--ini", config_name, "--jobs", "1", "--"});
+    runs.back().insert(runs.back().end(), shares.back().begin(), shares.back().end());
+  }
+  const std::vector<TChildEnd> ends = RunChildren(exe_path, runs, jobs);
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < shares.size(); ++i) failed += TellShare(shares[i], ends[i]);
+  return failed;
+}
+
+std::string Summary(std::size_t files, std::size_t failed) {
+  std::string text = "Dumped " + IntText(static_cast<std::int64_t>(files - failed)) + " of " +
+                     IntText(static_cast<std::int64_t>(files)) + " files";
+  if (failed != 0) text += ", " + IntText(static_cast<std::int64_t>(failed)) + " failed";
+  return text + ".\r\n";
 }
 
 }  // namespace
 
-std::string FailedFileLine(const std::string& file, const TChildEnd& end) {
-  std::string message = LastMessage(end.Err);
-  if (message.empty()) message = "ended with exit code " + IntText(end.ExitCode);
-  return "tessel: '" + file + "': " + message + "\r\n";
+std::string FailedFileLine(const std::string& file, const std::string& reason) {
+  return std::string(kFailedPrefix) + file + "': " + reason + "\r\n";
 }
 
 int DumpBatch(const std::vector<std::string>& files, const std::string& config_name, const std::string& exe_path,
-              unsigned in_flight) {
-  std::vector<std::vector<std::string>> runs;
-  for (const std::string& file : files) runs.push_back({"--ini", config_name, "--", file});
-  const std::vector<TChildEnd> ends = RunChildren(exe_path, runs, in_flight);
-  std::size_t failed = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (ends[i].ExitCode == kExitDumped) continue;
-    ConsoleErr(FailedFileLine(files[i], ends[i]));
-    ++failed;
-  }
-  ConsoleOut("Dumped " + IntText(static_cast<std::int64_t>(files.size() - failed)) + " of " +
-             IntText(static_cast<std::int64_t>(files.size())) + " files" +
-             (failed == 0 ? std::string(".") : ", " + IntText(static_cast<std::int64_t>(failed)) + " failed.") +
-             "\r\n");
+              unsigned jobs) {
+  const std::size_t failed = jobs <= 1 ? DumpInTurn(files) : DumpInShares(files, config_name, exe_path, jobs);
+  ConsoleOut(Summary(files.size(), failed));
   return failed == 0 ? kExitDumped : kExitFailed;
 }
 

@@ -1,9 +1,11 @@
 // tessel: dumps X2 BOB model files as commented text.
 #pragma once
 
-// Many files in one run: each is dumped beside itself by a run of its own,
-// as if tessel were started once per file, several at a time. A file that
-// fails never stops the others.
+// Many files in one run: each is dumped beside itself exactly as a run of
+// its own would dump it; a file that fails never stops the others. One job
+// dumps the files one after another in this process; more jobs hand runs
+// of this program a share of the files each, as many runs at once as there
+// are jobs, so that a fault of one run touches only its own share.
 
 #include <string>
 #include <vector>
@@ -12,15 +14,15 @@
 
 namespace tessel {
 
-// The one line that tells of a file whose run failed: the file, then the
-// last message its run wrote (or its exit code where it wrote none).
-std::string FailedFileLine(const std::string& file, const TChildEnd& end);
+// The one line that tells of a file whose dump failed, and why.
+std::string FailedFileLine(const std::string& file, const std::string& reason);
 
-// Dumps each of files with the configuration at config_name, through runs
-// of the executable at exe_path, at most in_flight at a time. The console
-// shows a line for each file that failed and then a summary; returns the
-// exit code: 0 when every dump was written, else 1.
+// Dumps files with the configuration at config_name (already loaded), jobs
+// at a time, through runs of the executable at exe_path where jobs is more
+// than one. The console then shows a line for each file that failed, in
+// the files' order, and a summary; returns the exit code: 0 when every
+// dump was written, else 1.
 int DumpBatch(const std::vector<std::string>& files, const std::string& config_name, const std::string& exe_path,
-              unsigned in_flight);
+              unsigned jobs);
 
 }  // namespace tessel

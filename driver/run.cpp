@@ -59,7 +59,7 @@ std::string UsageText(const std::string& exe_path) {
   text += "\r\n\r\n  Use :   ";
   text += exe_name;
   text += " <in_file.bob>\r\n";
-  text += "          " + exe_name + " [--ini <file.ini>] <in_file.bob> [<in_file.bob> ...]\r\n";
+  text += "          " + exe_name + " [--ini <file.ini>] [--jobs <n>] <in_file.bob> [<in_file.bob> ...]\r\n";
   text += "          " + exe_name + " --help | --version\r\n";
   text += "\r\n  The dump is written beside the input, under its name with the OutputExt of the\r\n";
   text += "  configuration (.dmp). The configuration: the file of --ini, else of the\r\n";
@@ -67,8 +67,8 @@ std::string UsageText(const std::string& exe_path) {
   if (!std::string_view(kBuildSystemConfig).empty()) {
     text += std::string("  Where none lies there: ") + kBuildSystemConfig + ".\r\n";
   }
-  text += "  Many files are dumped each beside itself, several at a time; the exit code\r\n";
-  text += "  is 0 only when every dump was written.\r\n";
+  text += "  Many files are dumped each beside itself, --jobs at a time (as many as there\r\n";
+  text += "  are processors, at most 8); the exit code is 0 only when every dump was written.\r\n";
   text += "  An argument that names an existing file is a file; -- ends the options.\r\n\r\n";
   return text;
 }
@@ -79,6 +79,13 @@ void ShowUsage(const std::string& exe_path) {
 }
 
 namespace {
+
+// A count of jobs: 1 to 64 in decimal digits; 0 for anything else.
+unsigned JobCount(const std::string& text) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const unsigned count = static_cast<unsigned>(std::stoul(text));
+  return count <= 64 ? count : 0;
+}
 
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help" || arg == "/?"; }
 
@@ -95,6 +102,11 @@ TCommandLine ParseArguments(const std::vector<std::string>& args) {
       line.Files.push_back(arg);
     } else if (IsHelp(arg) || arg == "--version") {
       if (line.Request == TRequest::Dump) line.Request = IsHelp(arg) ? TRequest::Help : TRequest::Version;
+    } else if (arg == "--jobs" || arg == "-j") {  // takes the next argument, a count of 1 or more
+      const bool given = i + 1 < args.size();
+      line.Jobs = given ? JobCount(args[i + 1]) : 0;
+      if (line.Jobs == 0) line.Request = TRequest::Usage;
+      if (given) ++i;
     } else if (arg == "--ini") {  // takes the next argument; once only
       const bool given = i + 1 < args.size();
       if (!given || !line.Ini.empty()) line.Request = TRequest::Usage;
@@ -104,7 +116,8 @@ TCommandLine ParseArguments(const std::vector<std::string>& args) {
       line.Files.push_back(arg);
     }
   }
-  if (line.Request == TRequest::Dump && line.Files.size() > 1) line.Request = TRequest::Batch;
+  // --jobs asks for the batch's console even for one file.
+  if (line.Request == TRequest::Dump && (line.Files.size() > 1 || line.Jobs != 0)) line.Request = TRequest::Batch;
   if (line.Request == TRequest::Dump && line.Files.empty()) line.Request = TRequest::Usage;
   return line;
 }
@@ -118,19 +131,20 @@ std::string ChosenConfig(const TCommandLine& line, const std::string& environmen
 namespace {
 
 // The input is opened before anything else is looked at, and what it is
-// is asked of the open handle, so that nothing can be swapped in between:
-// nothing there (or a folder) and anything but a regular file end the run
-// with a message that names it.
-void OpenInput(TRun& run) {
+// is asked of the open handle, so that nothing can be swapped in between.
+// Returns why it cannot be dumped, naming it: nothing there (or a folder),
+// or anything but a regular file; "" once it is open.
+std::string OpenInput(TRun& run) {
   run.InStream = std::make_unique<TIOStream>(run.InputName, kStreamBufferSize);
   try {
     run.InStream->Open(false);
   } catch (const IoError& error) {
-    if (error.Fault() == TIoFault::NotFound) Report(3001, "file not found: '" + run.InputName + "'.");
-    if (error.Fault() == TIoFault::NotRegular) Report(3001, "not a regular file: '" + run.InputName + "'.");
+    if (error.Fault() == TIoFault::NotFound) return "file not found: '" + run.InputName + "'.";
+    if (error.Fault() == TIoFault::NotRegular) return "not a regular file: '" + run.InputName + "'.";
     throw;
   }
   run.InStream->Seek(0);
+  return {};
 }
 
 void ReadConfig(const std::string& config_name) {
@@ -138,13 +152,14 @@ void ReadConfig(const std::string& config_name) {
   if (const TConfigError error = LoadConfig(config_name)) Report(error.Code, error.Message);
 }
 
-// Many files: the configuration is checked once, then each file is dumped
-// by a run of its own, as many at once as there are processors (at most
+// Many files: the configuration is checked once, then the files are dumped
+// jobs at a time (by default as many as there are processors, at most
 // eight). Ends the run with the batch's exit code.
-[[noreturn]] void DumpFiles(const TRun& run, const std::vector<std::string>& files, const std::string& config_name,
+[[noreturn]] void DumpFiles(const TRun& run, const TCommandLine& line, const std::string& config_name,
                             const std::string& exe_path) {
   ReadConfig(config_name);
-  const int code = DumpBatch(files, config_name, exe_path, std::clamp(UsableProcessors(), 1u, 8u));
+  const unsigned jobs = line.Jobs != 0 ? line.Jobs : std::clamp(UsableProcessors(), 1u, 8u);
+  const int code = DumpBatch(line.Files, config_name, exe_path, jobs);
   ConsoleOut("Elapsed time " + ElapsedText(std::chrono::steady_clock::now() - run.StartTime) + "\r\n");
   throw TRunEnded{code};
 }
@@ -179,15 +194,32 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
     case TRequest::Usage:
       ShowUsage(exe_path);
     case TRequest::Batch:
-      DumpFiles(run, line.Files, ChosenConfig(line, environment_ini, exe_path), exe_path);
+      DumpFiles(run, line, ChosenConfig(line, environment_ini, exe_path), exe_path);
     case TRequest::Dump:
       break;
   }
   run.InputName = line.Files[0];
   const std::string config_name = ChosenConfig(line, environment_ini, exe_path);
-  OpenInput(run);
+  if (const std::string refused = OpenInput(run); !refused.empty()) Report(3001, refused);
   ReadConfig(config_name);
   CreateDump(run);
+}
+
+std::string DumpOneFile(const std::string& input_name) {
+  TRun run;
+  run.InputName = input_name;
+  try {
+    if (std::string refused = OpenInput(run); !refused.empty()) return refused;
+    CreateDump(run);
+    DumpFile(run);
+    run.InStream->Close();
+    run.OutStream->CommitAside();
+    return {};
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
 }
 
 void DumpFile(TRun& run) {

@@ -43,6 +43,7 @@ struct TCommandLine {
   TRequest Request = TRequest::Dump;
   std::vector<std::string> Files;  // the arguments that are not options
   std::string Ini;                 // the configuration --ini names, if any
+  unsigned Jobs = 0;               // the files --jobs dumps at once; 0: as many as processors
 };
 // The command line of args. "--" ends the options, and an argument that
 // names an existing file is a file, whatever it looks like.
@@ -50,6 +51,11 @@ TCommandLine ParseArguments(const std::vector<std::string>& args);
 // The configuration a run reads: the one --ini names, else the one the
 // environment names (TESSEL_INI), else the one found for the executable.
 std::string ChosenConfig(const TCommandLine& line, const std::string& environment_ini, const std::string& exe_path);
+
+// Dumps one file with the configuration loaded, as a run of its own
+// would, but without its console: "" once the dump was written, else why
+// not (the message a run of its own would end with).
+std::string DumpOneFile(const std::string& input_name);
 
 // The usage text, naming the executable by its file name.
 std::string UsageText(const std::string& exe_path);

@@ -69,6 +69,12 @@ run ./tessel a.bob missing.bob folder.bob c.bob
 [[ $(grep -c . <<<"$err") == 2 ]] || fail "one line per failed file expected: $err"
 expect_same_dump a.bob
 expect_same_dump c.bob
+# One job, the files one after another in one run: the same console.
+first_out=$out first_err=$err
+rm "$dir"/*.dmp
+run ./tessel --jobs 1 a.bob missing.bob folder.bob c.bob
+[[ $code == 1 && $out == "$first_out"* && $err == "$first_err" ]] || fail "one job differs: $code $out $err"
+expect_same_dump a.bob
 
 # A damaged file is dumped with its error lines; a file given twice is
 # dumped alike twice; a dump given as an input would be its own dump and is

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "config/ts_config.h"
 #include "driver/batch.h"
 #include "driver/file_names.h"
 #include "driver/run.h"
 #include "io/memory_files.h"
 #include "io/process.h"
+#include "tools/bob_fixture.h"
 
 namespace tessel {
 namespace {
@@ -66,6 +68,11 @@ TEST(ParseArguments, TellsOptionsFromFiles) {
       {{}, TRequest::Usage, {}, ""},
       {{"a.bob", "b.bob"}, TRequest::Batch, {"a.bob", "b.bob"}, ""},
       {{"a.bob", "--ini", "x.ini", "b.bob"}, TRequest::Batch, {"a.bob", "b.bob"}, "x.ini"},
+      {{"a.bob", "--jobs", "3", "b.bob"}, TRequest::Batch, {"a.bob", "b.bob"}, ""},
+      {{"a.bob", "-j", "0", "b.bob"}, TRequest::Usage, {"a.bob", "b.bob"}, ""},
+      {{"a.bob", "--jobs", "x", "b.bob"}, TRequest::Usage, {"a.bob", "b.bob"}, ""},
+      {{"a.bob", "--jobs"}, TRequest::Usage, {"a.bob"}, ""},
+      {{"--jobs", "1", "a.bob"}, TRequest::Batch, {"a.bob"}, ""},
       {{"--"}, TRequest::Usage, {}, ""},
   };
   for (const TCase& c : cases) {
@@ -98,19 +105,44 @@ TEST(ChosenConfig, OptionThenEnvironmentThenBesideTheExecutable) {
   EXPECT_EQ(err, "\r\nError : config file not found: '/missing.ini'.\r\n");
 }
 
-// A file of a batch that failed is told by its last message, without the
-// prefix of its kind, or by its exit code where it wrote none.
-TEST(FailedFileLine, NamesTheFileAndItsLastMessage) {
-  const std::pair<TChildEnd, const char*> cases[] = {
-      {{1, "\r\nError : file not found: 'a.bob'.\r\n"}, "tessel: 'a.bob': file not found: 'a.bob'.\r\n"},
-      {{1, "tessel: error: cannot write 'a.dmp': No space left on device\n"},
-       "tessel: 'a.bob': cannot write 'a.dmp': No space left on device\r\n"},
-      {{1, "first\nsecond  \r\n\r\n"}, "tessel: 'a.bob': second\r\n"},
-      {{134, ""}, "tessel: 'a.bob': ended with exit code 134\r\n"},
-      {{-1, "cannot start '/x/tessel': No such file or directory"},
-       "tessel: 'a.bob': cannot start '/x/tessel': No such file or directory\r\n"},
+// Many files one after another in one run: each good file is dumped as a
+// run of its own dumps it, the damaged one too; the missing one and the
+// one that is its own dump are told on standard error in the files' order;
+// a file given twice is dumped twice alike; the summary counts them.
+TEST(DumpBatch, EachFileAsARunOfItsOwn) {
+  const std::string model = BuildFixture(R"(
+    'BOB1' 'MAT5' l:1 repeat 24 { w:7 } '/MAT' 'BODY' w:1 l:1000 l:3
+      'POIN' l:3000 repeat 3000 { w:25 l:1 l:2 l:3 l:4 l:5 l:6 l:7 } '/POI' '/BOD' '/BOB')");
+  const std::vector<std::string> files{"a.bob", "b.bob", "missing.bob", "cut.bob", "a.bob", "old.dmp"};
+  const auto put_inputs = [&model](TMemoryFiles& fs) {
+    for (const char* name : {"a.bob", "b.bob"}) fs.Put(name, model);
+    fs.Put("cut.bob", model.substr(0, model.size() / 2));
+    fs.Put("old.dmp", "an earlier dump");
   };
-  for (const auto& [end, line] : cases) EXPECT_EQ(FailedFileLine("a.bob", end), line) << end.Err;
+  TMemoryFiles singles;
+  put_inputs(singles);
+  TMemoryFiles batch;
+  put_inputs(batch);
+  TFileApi* previous = SetFileApi(&singles);
+  ASSERT_FALSE(LoadConfigText("[System]\r\nVerbose=On\r\nConvert=On\r\n"));
+  for (const char* name : {"a.bob", "b.bob", "cut.bob"}) EXPECT_EQ(DumpOneFile(name), "") << name;
+  SetFileApi(&batch);
+  std::string out;
+  std::string err;
+  CaptureConsole(&out, &err);
+  const int code = DumpBatch(files, "/x/tessel.ini", "/x/tessel", 1);
+  CaptureConsole(nullptr, nullptr);
+  SetFileApi(previous);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(err, "tessel: 'missing.bob': file not found: 'missing.bob'.\r\n"
+                 "tessel: 'old.dmp': cannot create 'old.dmp': it is the input file, which is open for reading only\r\n");
+  EXPECT_EQ(out, "Dumped 4 of 6 files, 2 failed.\r\n");
+  for (const char* dump : {"a.dmp", "b.dmp", "cut.dmp"}) {
+    ASSERT_NE(batch.Get(dump), nullptr) << dump;
+    EXPECT_EQ(*batch.Get(dump), *singles.Get(dump)) << dump;
+  }
+  EXPECT_EQ(*batch.Get("old.dmp"), "an earlier dump");
+  EXPECT_EQ(batch.Names(), singles.Names());
 }
 
 // The console's Russian texts follow the locale: the first of LC_ALL,
