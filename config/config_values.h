@@ -29,6 +29,7 @@ struct TConfig {
   bool Verbose = false;
   bool Convert = false;
   bool Warning = true;
+  bool Offsets = false;  // message lines carry the input offset they report
   std::string OutputExt = ".dmp";
   std::string FormatSection = "Dump";
   std::array<TConstEntry, 256> ConstTable{};  // one entry per character code

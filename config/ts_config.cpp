@@ -110,6 +110,7 @@ TConfigError ReadSystemSection(const TIniFile& ini) {
   ReadSwitch(list, "Verbose", Config.Verbose);
   ReadSwitch(list, "Convert", Config.Convert);
   ReadSwitch(list, "Warning", Config.Warning);
+  ReadSwitch(list, "Offsets", Config.Offsets);
   return CheckOutputExt(Config.OutputExt);
 }
 

@@ -32,7 +32,8 @@ void DumpPATH(TIOStream& in, TIOStream& out);
 void DumpNAME(TIOStream& in, TIOStream& out);
 void DumpCONS(TIOStream& in, TIOStream& out);
 void DumpNOTE(TIOStream& in, TIOStream& out);
-void WriteExtraTag(std::int32_t extra_tag, TIOStream& out);
+// The extra-tag text of a path whose value stood at offset in the input.
+void WriteExtraTag(std::int32_t extra_tag, std::int64_t offset, TIOStream& out);
 // Frames of tagged parameter records, "/STA".
 void DumpSTAT(TIOStream& in, TIOStream& out);
 // One record whose tag has just been read; false when the tag has no format.

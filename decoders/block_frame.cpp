@@ -4,22 +4,41 @@
 #include <string>
 
 #include "decoders/block_tags.h"
+#include "config/config_values.h"
 #include "io/cp1251.h"
 #include "io/stream_readers.h"
+#include "io/text_format.h"
 
 namespace tessel {
 
+std::string MessageStart(std::string_view start, std::int64_t offset) {
+  std::string line(start);
+  if (!Config.Offsets) return line;
+  std::string place("@");
+  if (offset >= 0 && offset <= 0xFFFFFFFF) {
+    AppendHexLong(place, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)));
+  } else {
+    AppendHexLong(place, static_cast<std::int32_t>(static_cast<std::uint64_t>(offset) >> 32));
+    AppendHexLong(place, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)));
+  }
+  place += ' ';
+  const std::size_t colon = line.find(": ");
+  line.insert(colon == std::string::npos ? 0 : colon + 2, place);
+  return line;
+}
+
+// Where the input ended: its size.
 void block_frame_detail::ReportInputEnded(TIOStream& in, TIOStream& out) {
   if (in.PastEndReported()) return;
   in.MarkPastEndReported();
-  WriteText(out, kInputEndedLine);
+  WriteText(out, MessageStart(kInputEndedLine, in.Size()));
 }
 
 bool CheckClosingTag(TIOStream& in, TIOStream& out, const char (&closing)[5]) {
   const std::int32_t value = ReadLong(in);
   InputEnded(in, out);
   if (value == MakeTag(closing)) return true;
-  std::string line(CP1251("//Err: Отсутствует закрывающий оператор "));
+  std::string line = MessageStart(CP1251("//Err: Отсутствует закрывающий оператор "), OffsetOfLast(in, 4));
   line.append(closing, 4);
   line.append("\r\n");
   WriteText(out, line);

@@ -5,6 +5,7 @@
 // that says where the input ran out.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "io/cp1251.h"
@@ -19,6 +20,19 @@ namespace block_frame_detail {
 // Writes kInputEndedLine the first time it is called for the input.
 void ReportInputEnded(TIOStream& in, TIOStream& out);
 }  // namespace block_frame_detail
+
+// With Offsets on, every message line of the dump ("//Err: ", "//Warn: ",
+// "//Note: ", "Err: ") tells where in the input is what it reports: right
+// after the line's first ": " stand "@", the byte offset in eight
+// hexadecimal digits and a blank. start is the line's beginning, prefix
+// included; with Offsets off it is returned as it is.
+std::string MessageStart(std::string_view start, std::int64_t offset);
+// The offset of the value of size bytes just read; once the input has
+// ended, where the value cut short by the end began.
+inline std::int64_t OffsetOfLast(TIOStream& in, std::int64_t size) {
+  const bool cut_short = in.PastEnd() && in.Position() == in.ShortReadEnd();
+  return cut_short ? in.ShortReadStart() : in.Position() - size;
+}
 
 // True once the input is exhausted; the first time it says so in the dump.
 // Inline: every counted loop asks it once per item.

@@ -35,7 +35,7 @@ void DumpModelBlocks(TIOStream& in, TIOStream& out) {
       DumpMAT5(in, out, material_count);
       ++counted;
     } else {
-      WriteUnexpectedTag(out, CP1251("//Err: Ждали INFO/MAT5/BODY, обнаружили "), tag,
+      WriteUnexpectedTag(in, out, CP1251("//Err: Ждали INFO/MAT5/BODY, обнаружили "), tag,
                          CP1251("//Err: Неверный формат структуры BOB1. Пропускаем.\r\n"));
       return;
     }

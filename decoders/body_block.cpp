@@ -60,7 +60,7 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out, TMergeAhead& merge) {
     } else if (tag == kTagWEIG) {
       ReadWEIG(in, out);
     } else {
-      WriteUnexpectedTag(out, CP1251("//Err: Ждали POIN/PART/BONE/WEIG, обнаружили "), tag,
+      WriteUnexpectedTag(in, out, CP1251("//Err: Ждали POIN/PART/BONE/WEIG, обнаружили "), tag,
                          CP1251("//Err: Неверный формат структуры BODY. Пропускаем.\r\n"));
       return;
     }

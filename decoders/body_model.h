@@ -50,6 +50,9 @@ struct TPoint {
   std::vector<TIPoint> Points;
   std::vector<std::int32_t> Values;
   std::vector<TWeight> Weights;
+  // The input offset of the tag of the last point of unknown kind read,
+  // which ended its POIN block (-1: none); its error line reports it.
+  std::int64_t UnknownTagOffset = -1;
 
   // Value j of point p; a value that was never read counts as 0.
   std::int32_t Value(const TIPoint& p, std::uint32_t j) const {
@@ -105,7 +108,8 @@ inline int KnownValueCount(std::int32_t point_tag) {
 }
 // The same, but an unknown tag also writes the point-tag error line to out
 // (defined with the POIN reader).
-int PointValueCount(std::int32_t point_tag, TIOStream& out);
+// The error line reports the input offset offset.
+int PointValueCount(std::int32_t point_tag, TIOStream& out, std::int64_t offset);
 
 // A point is at least its tag and the 7 values of the smallest kind.
 inline constexpr std::int64_t kMinPointBytes = 2 + 7 * 4;

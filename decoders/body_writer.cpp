@@ -284,7 +284,9 @@ void WritePOIN(const TPointTable& table, TIOStream& out) {
       text.Filled(room);
     }
   });
-  if (rows < table.Count()) PointValueCount(table.At(rows).PointTag, out);  // its error line
+  if (rows < table.Count()) {  // its error line
+    PointValueCount(table.At(rows).PointTag, out, table.Source().UnknownTagOffset);
+  }
   TDumpWriter text(out);
   if (Config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
   text.Text("\r\n\r\n");

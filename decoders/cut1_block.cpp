@@ -23,7 +23,7 @@ void DumpPaths(TIOStream& in, TIOStream& out, std::int32_t path_count) {
     const std::int32_t tag = ReadLong(in);
     if (InputEnded(in, out)) return;  // no path left to read
     if (tag != kTagPATH) {
-      WriteUnexpectedTag(out, CP1251("//Err: Ждали PATH, обнаружили "), tag,
+      WriteUnexpectedTag(in, out, CP1251("//Err: Ждали PATH, обнаружили "), tag,
                          CP1251("//Err: Неверный формат структуры CUT1. Пропускаем.\r\n"));
       return;
     }

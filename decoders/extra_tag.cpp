@@ -6,6 +6,7 @@
 
 #include "config/config_values.h"
 #include "decoders/block_decoders.h"
+#include "decoders/block_frame.h"
 #include "io/cp1251.h"
 #include "io/stream_readers.h"
 #include "io/text_format.h"
@@ -24,9 +25,9 @@ std::string ConfiguredText(std::int32_t extra_tag) {
   return std::string(Config.ConfigList.Value(key));
 }
 
-void AppendFallback(std::string& line, std::int32_t extra_tag) {
+void AppendFallback(std::string& line, std::int32_t extra_tag, std::int64_t offset) {
   if (Config.Convert) {
-    line += CP1251("//Err: неизвестный доп. тег ");
+    line += MessageStart(CP1251("//Err: неизвестный доп. тег "), offset);
     AppendHexLong(line, extra_tag);
     line += CP1251(". Пропущен.");
     return;
@@ -42,11 +43,11 @@ void AppendFallback(std::string& line, std::int32_t extra_tag) {
 
 }  // namespace
 
-void WriteExtraTag(std::int32_t extra_tag, TIOStream& out) {
+void WriteExtraTag(std::int32_t extra_tag, std::int64_t offset, TIOStream& out) {
   std::string line;
   if (extra_tag > 0) {
     line = ConfiguredText(extra_tag);
-    if (line.empty()) AppendFallback(line, extra_tag);
+    if (line.empty()) AppendFallback(line, extra_tag, offset);
   }
   line += "\r\n";
   WriteText(out, line);

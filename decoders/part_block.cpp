@@ -18,9 +18,10 @@ namespace {
 // An entry: three point indices and the fourth value, 32 bits each.
 constexpr std::int64_t kPartEntryBytes = 4 * 4;
 
-void CheckMaterialIndex(TIOStream& out, std::int32_t material) {
+// The material index just read from in.
+void CheckMaterialIndex(TIOStream& in, TIOStream& out, std::int32_t material) {
   if (material >= BodyParts.MaterialCount) {
-    WriteText(out, CP1251("Err: Индекс материала > числа объявленных материалов.\r\n"));
+    WriteText(out, MessageStart(CP1251("Err: Индекс материала > числа объявленных материалов.\r\n"), OffsetOfLast(in, 4)));
   }
 }
 
@@ -65,7 +66,7 @@ std::int32_t ReadWholeEntries(TIOStream& in, std::int32_t material, std::int32_t
 // entries that were never there.
 void ReadGroup(TIOStream& in, TIOStream& out, std::size_t& total) {
   const std::int32_t material = ReadLong(in);
-  CheckMaterialIndex(out, material);
+  CheckMaterialIndex(in, out, material);
   const std::int32_t count = ReadLong(in);
   std::vector<TPartEntry>& entries = BodyParts.Entries;
   entries.resize(total);
@@ -91,7 +92,7 @@ void ReadPartSeparator(TIOStream& in, TIOStream& out) {
   ReadLong(in);
   // The "c" in the second word is the Latin letter, as the line has always
   // been written.
-  WriteText(out, CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"));
+  WriteText(out, MessageStart(CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"), OffsetOfLast(in, 4)));
 }
 
 }  // namespace

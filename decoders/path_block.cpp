@@ -47,15 +47,16 @@ void WritePathHeader(TIOStream& in, TIOStream& out) {
 // sub-block of the path.
 class TExtraTagLine {
  public:
-  explicit TExtraTagLine(std::int32_t extra_tag) : extra_tag_(extra_tag) {}
+  TExtraTagLine(std::int32_t extra_tag, std::int64_t offset) : extra_tag_(extra_tag), offset_(offset) {}
   void WriteOnce(TIOStream& out) {
     if (written_) return;
-    WriteExtraTag(extra_tag_, out);
+    WriteExtraTag(extra_tag_, offset_, out);
     written_ = true;
   }
 
  private:
   std::int32_t extra_tag_;
+  std::int64_t offset_;  // where the value stood in the input
   bool written_ = false;
 };
 
@@ -95,7 +96,7 @@ void DumpSubBlock(TIOStream& in, TIOStream& out, std::int32_t tag, TExtraTagLine
 
 // Reads sub-blocks up to "/PAT"; false when the input ended before it.
 bool DumpSubBlocks(TIOStream& in, TIOStream& out, std::int32_t extra_tag) {
-  TExtraTagLine extra(extra_tag);
+  TExtraTagLine extra(extra_tag, OffsetOfLast(in, 4));
   for (;;) {
     if (InputEnded(in, out) || in.Eof()) return false;
     const std::int32_t tag = ReadLong(in);
@@ -111,7 +112,7 @@ void DumpPATH(TIOStream& in, TIOStream& out) {
   WritePathHeader(in, out);
   const std::int32_t extra_tag = ReadLong(in);
   if (!DumpSubBlocks(in, out, extra_tag)) {
-    WriteText(out, CP1251("//Err: Отсутствует закрывающий оператор /PAT\r\n"));
+    WriteText(out, MessageStart(CP1251("//Err: Отсутствует закрывающий оператор /PAT\r\n"), in.Size()));
   }
   if (Config.Verbose) WriteText(out, "// End PATH\r\n");
   WriteText(out, "\r\n");

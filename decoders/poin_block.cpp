@@ -106,8 +106,10 @@ std::size_t KeepUnreadPoints(TPoint& table, std::size_t room) {
   return unread - kept;
 }
 
-void WriteLeftOutPoints(TIOStream& out, std::size_t left_out) {
-  std::string line(CP1251("//Warn: POIN: места для непрочитанных точек больше нет, пропущено строк: "));
+// Reports the point of unknown kind that left the points unread.
+void WriteLeftOutPoints(TIOStream& out, std::size_t left_out, std::int64_t offset) {
+  std::string line =
+      MessageStart(CP1251("//Warn: POIN: места для непрочитанных точек больше нет, пропущено строк: "), offset);
   AppendInt(line, static_cast<std::int64_t>(left_out));
   line += ".\r\n";
   WriteText(out, line);
@@ -115,10 +117,10 @@ void WriteLeftOutPoints(TIOStream& out, std::size_t left_out) {
 
 }  // namespace
 
-int PointValueCount(std::int32_t point_tag, TIOStream& out) {
+int PointValueCount(std::int32_t point_tag, TIOStream& out, std::int64_t offset) {
   const int count = KnownValueCount(point_tag);
   if (count == 0) {
-    std::string line(CP1251("//Err: Неизвестный тег "));
+    std::string line = MessageStart(CP1251("//Err: Неизвестный тег "), offset);
     AppendHexLong(line, point_tag);
     line += CP1251(", таблица POIN пропускается.\r\n");
     WriteText(out, line);
@@ -150,8 +152,11 @@ void ReadPOIN(TIOStream& in, TIOStream& out) {
     TIPoint& p = table.Points[i];
     p.PointTag = ReadWord(in);
     if (in.PastEnd()) break;
-    const int value_count = PointValueCount(p.PointTag, out);
-    if (value_count == 0) break;
+    const int value_count = PointValueCount(p.PointTag, out, OffsetOfLast(in, 2));
+    if (value_count == 0) {
+      table.UnknownTagOffset = OffsetOfLast(in, 2);
+      break;
+    }
     ReadPointValues(in, table, p, value_count, room > i ? room - i - 1 : 0);
     if (in.PastEnd()) break;
   }
@@ -159,7 +164,7 @@ void ReadPOIN(TIOStream& in, TIOStream& out) {
   const std::size_t left_out = in.PastEnd() ? 0 : KeepUnreadPoints(table, room);
   KeepUnreadValues(table, old_values, i);
   CheckClosingTag(in, out, "/POI");
-  if (left_out > 0) WriteLeftOutPoints(out, left_out);
+  if (left_out > 0) WriteLeftOutPoints(out, left_out, table.UnknownTagOffset);
 }
 
 }  // namespace tessel

@@ -64,10 +64,11 @@ std::int64_t FrameBytes(const TRecordFormat& format) { return 4 + 4 * format.val
 // The most text a frame of that format takes, its end included.
 std::size_t FrameText(const TRecordFormat& format) { return format.text_room + kFrameEndRoom; }
 
-// Writes the frames of a batch, numbered from first; the last one has
-// last_values bytes of values, or all of them when that is negative.
-void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int64_t first, std::int64_t frames,
-                std::int64_t last_values) {
+// Writes the frames of a batch, numbered from first, that stood in the
+// input from offset start on; the last one has last_values bytes of values,
+// or all of them when that is negative.
+void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int64_t first, std::int64_t start,
+                std::int64_t frames, std::int64_t last_values) {
   TFormatLookup formats;
   TDecimalCounter number(static_cast<std::uint64_t>(first));
   const std::uint8_t* p = batch.data();
@@ -78,7 +79,7 @@ void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int
     const bool cut = k + 1 == frames && last_values >= 0;
     const auto size = static_cast<std::size_t>(cut ? last_values : 4 * record.values);
     const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-    if (format.Warn) WriteFormatWarning(text, tag);
+    if (format.Warn) WriteFormatWarning(text, tag, start + (p - 4 - batch.data()));
     if (!cut && record.short_values >= 0) {  // most frames: record and end in one room
       TTextRoom room = text.Reserve(ShortRecordRoom(record.short_values, format.Groups.size()) + kFrameEndRoom);
       WriteShortRecordBytes(room, tag, format, p);
@@ -102,7 +103,7 @@ class TFrameBatches {
   // input's window holds whole and that have batched formats; returns how
   // many.
   std::int64_t CopyWholeFrames(TIOStream& in, TFormatLookup& formats, std::int64_t frame, std::int64_t last) {
-    Begin(frame);
+    Begin(frame, in.Position());
     const std::uint8_t* begin = in.ReadWindow(0);
     const std::uint8_t* end = begin + in.WindowLeft();
     const std::uint8_t* p = begin;
@@ -130,7 +131,7 @@ class TFrameBatches {
   // the input still holds.
   void CopyFrame(TIOStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
     if (batch_ != nullptr && !Takes(format, 0)) Hand();
-    Begin(frame);
+    Begin(frame, OffsetOfLast(in, 4));
     text_ += FrameText(format);
     const auto wanted = static_cast<std::uint16_t>(4 * format.values);
     const std::size_t at = batch_->size();
@@ -159,10 +160,11 @@ class TFrameBatches {
   }
 
  private:
-  void Begin(std::int64_t frame) {
+  void Begin(std::int64_t frame, std::int64_t offset) {
     if (batch_ != nullptr) return;
     batch_ = &pieces_.Input();
     first_ = frame;
+    start_ = offset;
     frames_ = 0;
     last_values_ = -1;
     text_ = 0;
@@ -178,10 +180,8 @@ class TFrameBatches {
     batch_ = nullptr;
     if (frames_ == 0) return;
     pieces_.Add(
-        [first = first_, frames = frames_, last = last_values_](TDumpWriter& text,
-                                                                std::span<const std::uint8_t> batch) {
-          WriteBatch(text, batch, first, frames, last);
-        },
+        [first = first_, start = start_, frames = frames_, last = last_values_](
+            TDumpWriter& text, std::span<const std::uint8_t> batch) { WriteBatch(text, batch, first, start, frames, last); },
         text_);
   }
 
@@ -189,6 +189,7 @@ class TFrameBatches {
   const std::int64_t most_frames_;
   std::vector<std::uint8_t>* batch_ = nullptr;  // the batch being filled
   std::int64_t first_ = 0;                      // the number of its first frame
+  std::int64_t start_ = 0;                      // where its first frame stood in the input
   std::int64_t frames_ = 0;
   std::int64_t last_values_ = -1;  // bytes of values of a last frame cut short
   std::size_t text_ = 0;           // the most text its frames take

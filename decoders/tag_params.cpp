@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "config/config_values.h"
+#include "decoders/block_frame.h"
 #include "config/tag_formats.h"
 #include "decoders/block_decoders.h"
 #include "decoders/tag_params.h"
@@ -26,9 +27,18 @@ namespace {
 constexpr std::string_view kFormat = CP1251("формат параметров для тега 0x");
 constexpr std::string_view kUnknown = CP1251(" неизвестен.\r\n");
 constexpr std::string_view kWarnPrefix = "//Warn: ";
-constexpr std::size_t kWarningRoom = kWarnPrefix.size() + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size();
+// With Offsets on, "@", eight hexadecimal digits (sixteen beyond 4 GiB) and
+// a blank after the prefix.
+constexpr std::size_t kOffsetRoom = 18;
+constexpr std::size_t kWarningRoom =
+    kWarnPrefix.size() + kOffsetRoom + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size();
 
-void WriteFormatMessage(TDumpWriter& text, std::string_view prefix, std::int32_t tag) {
+// The line of a record whose tag stood at offset in the input.
+void WriteFormatMessage(TDumpWriter& text, std::string_view prefix, std::int32_t tag, std::int64_t offset) {
+  if (Config.Offsets) {
+    text.Text(MessageStart(prefix, offset));
+    prefix = {};
+  }
   TTextRoom room = text.Reserve(prefix.size() + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size());
   room.Text(prefix);
   room.Text(kFormat);
@@ -154,7 +164,9 @@ void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& forma
   }
 }
 
-void WriteFormatWarning(TDumpWriter& text, std::int32_t tag) { WriteFormatMessage(text, kWarnPrefix, tag); }
+void WriteFormatWarning(TDumpWriter& text, std::int32_t tag, std::int64_t offset) {
+  WriteFormatMessage(text, kWarnPrefix, tag, offset);
+}
 
 void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
                       std::size_t size) {
@@ -172,11 +184,11 @@ void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, 
 
 bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& record) {
   if (record.index < 0) {
-    WriteFormatMessage(text, "//Err: ", tag);
+    WriteFormatMessage(text, "//Err: ", tag, OffsetOfLast(in, 4));
     return false;
   }
   const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-  if (format.Warn) WriteFormatWarning(text, tag);
+  if (format.Warn) WriteFormatWarning(text, tag, OffsetOfLast(in, 4));
   if (record.short_values < 0 || !WriteShortRecord(in, text, format, record.short_values, tag)) {
     WriteLongRecord(in, text, format, tag);
   }

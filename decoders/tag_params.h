@@ -64,7 +64,9 @@ std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups);
 void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes);
 
 // The warning line of a doubtful format.
-void WriteFormatWarning(TDumpWriter& text, std::int32_t tag);
+// The warning of a doubtful format, for a record whose tag stood at offset
+// in the input.
+void WriteFormatWarning(TDumpWriter& text, std::int32_t tag, std::int64_t offset);
 // "{ 0x<tag>; " and the values of a record group by group, leaving the
 // line open, from size bytes copied out of the input (big-endian). Fewer
 // bytes than the format needs give the record as the end of the input cuts

@@ -89,7 +89,7 @@ void ReadWEIG(TIOStream& in, TIOStream& out) {
   BodyPoints.HasWeights = 1;
   MergedPoints.HasWeights = 1;
   const std::int32_t point_count = ReadLong(in);
-  bool dropped = false;
+  std::int64_t dropped = -1;  // the offset of the first entry without its point
   for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
     k = ReadWholeWeights(in, k, point_count);
     if (k == point_count) break;
@@ -97,12 +97,14 @@ void ReadWEIG(TIOStream& in, TIOStream& out) {
     if (static_cast<std::size_t>(k) < BodyPoints.Points.size()) {
       ReadPointWeights(in, out, BodyPoints.Points[k], weight_count);
     } else {
+      if (dropped < 0) dropped = OffsetOfLast(in, 2);
       SkipPointWeights(in, out, weight_count);
-      dropped = true;
     }
   }
   CheckClosingTag(in, out, "/WEI");
-  if (dropped) WriteText(out, CP1251("//Warn: WEIG: весов больше, чем точек в POIN, лишние пропущены.\r\n"));
+  if (dropped >= 0) {
+    WriteText(out, MessageStart(CP1251("//Warn: WEIG: весов больше, чем точек в POIN, лишние пропущены.\r\n"), dropped));
+  }
 }
 
 }  // namespace tessel

@@ -41,8 +41,8 @@ void WriteHeader(TRun& run) {
   WriteText(*run.OutStream, line);
 }
 
-void WriteUnknownTopLevelTag(TIOStream& out, std::int32_t tag) {
-  WriteUnexpectedTag(out, CP1251("//Err: Ждали BOB1/CUT1, обнаружили "), tag,
+void WriteUnknownTopLevelTag(TIOStream& in, TIOStream& out, std::int32_t tag) {
+  WriteUnexpectedTag(in, out, CP1251("//Err: Ждали BOB1/CUT1, обнаружили "), tag,
                      CP1251("//Err: Неверный формат файла. Пропускаем.\r\n"));
 }
 
@@ -235,7 +235,7 @@ void DumpFile(TRun& run) {
     } else if (tag == kTagCUT1) {
       DumpCUT1(in, out);
     } else {
-      WriteUnknownTopLevelTag(out, tag);
+      WriteUnknownTopLevelTag(in, out, tag);
       break;
     }
   }

@@ -180,10 +180,18 @@ class TIOStream final : public TBufferedFile {
   void MarkPastEnd() { past_end_ = true; }
   bool PastEndReported() const { return past_end_reported_; }
   void MarkPastEndReported() { past_end_reported_ = true; }
+  // Where the last read that the window could not serve whole began and
+  // ended: a value cut short by the input's end began there.
+  std::int64_t ShortReadStart() const { return short_read_start_; }
+  std::int64_t ShortReadEnd() const { return short_read_end_; }
+  void MarkShortReadStart() { short_read_start_ = Position(); }
+  void MarkShortReadEnd() { short_read_end_ = Position(); }
 
  private:
   bool past_end_ = false;
   bool past_end_reported_ = false;
+  std::int64_t short_read_start_ = 0;
+  std::int64_t short_read_end_ = -1;
 };
 
 }  // namespace tessel

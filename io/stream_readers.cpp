@@ -10,9 +10,11 @@ namespace {
 // Reads count bytes into bytes (zero-filled first); a short read marks the
 // input as run past its end.
 void ReadExactly(TIOStream& in, std::uint8_t* bytes, std::uint16_t count) {
+  in.MarkShortReadStart();
   std::uint16_t done = 0;
   in.Read(bytes, count, done);
   if (done < count) in.MarkPastEnd();
+  in.MarkShortReadEnd();
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "decoders/body_model.h"
 #include "golden_case_ini.h"
 #include "heap_peak_operators.h"  // the heap of this binary is counted
+#include "io/cp1251.h"
 #include "io/memory_files.h"
 #include "io/text_pieces.h"
 #include "robust_run.h"
@@ -182,6 +184,121 @@ TEST_P(RobustnessSweep, MutantsEndCleanly) {
       for (std::size_t k = 0; k < changes; ++k) MutateOnce(bytes, draw, what);
       failures.Add(std::string("Convert=") + convert + ", mutant " + std::to_string(m) + " (kind@offset:" + what + ")",
                    Check(ini, bytes));
+    }
+  }
+  EXPECT_TRUE(failures.Empty()) << failures.Text();
+}
+
+// ---- offsets in the message lines --------------------------------------------
+
+// The message lines' prefixes, after which Offsets puts "@XXXXXXXX ".
+constexpr std::string_view kMessagePrefixes[] = {"//Err: ", "//Warn: ", "//Note: ", "Err: "};
+constexpr std::size_t kOffsetText = 10;  // "@", eight hexadecimal digits, a blank
+
+std::uint32_t BigEndianAt(std::string_view input, std::size_t at, std::size_t bytes) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(input[at + i]);
+  return v;
+}
+
+// The hexadecimal number after text in line, or -1.
+std::int64_t HexAfter(std::string_view line, std::string_view text) {
+  const std::size_t at = line.find(text);
+  if (at == std::string_view::npos || line.size() < at + text.size() + 8) return -1;
+  return std::stoll(std::string(line.substr(at + text.size(), 8)), nullptr, 16);
+}
+
+// What is wrong with the offset a message line reports, by the line's
+// kind: "" when it points at what the line names. previous is the offset
+// of the line before, for the second line of an unexpected tag.
+std::string OffsetFault(std::string_view text, std::int64_t offset, std::int64_t previous, std::string_view input) {
+  const auto size = static_cast<std::int64_t>(input.size());
+  const auto at = static_cast<std::size_t>(offset);
+  const auto holds = [&](std::int64_t bytes) { return offset >= 0 && offset + bytes <= size; };
+  // The bytes at the offset, read as the run reads them: zeros past the end.
+  const auto bytes_at = [&](std::size_t count) {
+    std::string bytes(input.substr(at, count));
+    bytes.resize(count, '\0');
+    return bytes;
+  };
+  if (offset < 0 || offset > size) return "beyond the input";
+  if (text.find(CP1251("Неожиданный конец файла")) != std::string_view::npos) {
+    return offset == size ? "" : "not the input's end";
+  }
+  if (const std::size_t found = text.find(CP1251(", обнаружили ")); found != std::string_view::npos) {
+    // The tag's four bytes, or fewer where one of them ended the line.
+    const std::string_view tag = text.substr(found + CP1251(", обнаружили ").size(), 4);
+    return bytes_at(tag.size()) == tag ? "" : "not the unexpected tag";
+  }
+  if (text.find(CP1251("Неверный формат")) != std::string_view::npos) return offset == previous ? "" : "not the tag's";
+  if (const std::int64_t tag = HexAfter(text, CP1251("Неизвестный тег ")); tag >= 0) {
+    return holds(2) && BigEndianAt(input, at, 2) == (static_cast<std::uint32_t>(tag) & 0xFFFF) ? "" : "not the point tag";
+  }
+  if (const std::int64_t tag = HexAfter(text, CP1251("тега 0x")); tag >= 0) {
+    return holds(4) && BigEndianAt(input, at, 4) == static_cast<std::uint32_t>(tag) ? "" : "not the record's tag";
+  }
+  if (const std::int64_t value = HexAfter(text, CP1251("доп. тег ")); value >= 0) {
+    return holds(4) && BigEndianAt(input, at, 4) == static_cast<std::uint32_t>(value) ? "" : "not the extra tag";
+  }
+  if (text.find(CP1251("места для непрочитанных")) != std::string_view::npos) {
+    return holds(2) && KnownValueCount(static_cast<std::int32_t>(BigEndianAt(input, at, 2))) == 0 ? "" : "not a point of unknown kind";
+  }
+  if (const std::size_t found = text.find(CP1251("закрывающий оператор ")); found != std::string_view::npos) {
+    const std::string_view closing = text.substr(found + CP1251("закрывающий оператор ").size(), 4);
+    return bytes_at(4) != closing ? "" : "the closing tag stands there";
+  }
+  return holds(2) ? "" : "no value there";
+}
+
+// The dump with every offset field of a message line taken out; the
+// offset faults found on the way go to failures.
+std::string WithoutOffsets(std::string_view dump, std::string_view input, TFailures& failures, const std::string& run) {
+  std::string plain;
+  std::int64_t previous = -1;
+  while (!dump.empty()) {
+    const std::size_t end = std::min(dump.find('\n'), dump.size() - 1) + 1;
+    std::string_view line = dump.substr(0, end);
+    dump.remove_prefix(end);
+    for (const std::string_view prefix : kMessagePrefixes) {
+      const std::size_t at = line.find(std::string(prefix) + "@");
+      if (at == std::string_view::npos || line.size() < at + prefix.size() + kOffsetText) continue;
+      const std::int64_t offset = std::stoll(std::string(line.substr(at + prefix.size() + 1, 8)), nullptr, 16);
+      const std::string fault = OffsetFault(line, offset, previous, input);
+      if (!fault.empty()) failures.Add(run, fault + ": " + std::string(line));
+      previous = offset;
+      plain.append(line.substr(0, at + prefix.size()));
+      line.remove_prefix(at + prefix.size() + kOffsetText);
+      break;
+    }
+    plain.append(line);
+  }
+  return plain;
+}
+
+// With Offsets on, every message line of a golden input and of its mutants
+// says where the input holds what the line names (the unexpected tag, the
+// point tag, the record's tag, the extra tag, the input's end ...), and the
+// dump is otherwise the dump without them, byte for byte.
+TEST_P(RobustnessSweep, OffsetsPointAtWhatTheLinesName) {
+  const TGoldenCase& c = GetParam();
+  TFailures failures;
+  for (const char* convert : kConvertValues) {
+    const std::string ini = robust::WithSwitch(c.ini, "Convert", convert);
+    TDraw draw(SeedOf(c.name) ^ 0x0FF5E7u);
+    for (int m = 0; m <= 16; ++m) {
+      std::string bytes = c.input;
+      std::string what;
+      for (std::size_t k = 0; m > 0 && k < 1 + draw.Below(3); ++k) MutateOnce(bytes, draw, what);
+      const std::string run = std::string("Convert=") + convert + (m == 0 ? "" : ", mutant" + what);
+      TMemoryFiles plain_files;
+      const robust::TRunResult plain = robust::RunInMemory(plain_files, ini, bytes);
+      TMemoryFiles offset_files;
+      const robust::TRunResult with = robust::RunInMemory(offset_files, robust::WithSwitch(ini, "Offsets", "On"), bytes);
+      if (plain.Dump == nullptr || with.Dump == nullptr) {
+        failures.Add(run, "no dump");
+        continue;
+      }
+      if (WithoutOffsets(*with.Dump, bytes, failures, run) != *plain.Dump) failures.Add(run, "another dump besides the offsets");
     }
   }
   EXPECT_TRUE(failures.Empty()) << failures.Text();

@@ -247,7 +247,7 @@ TEST_F(SceneDecodersTest, ExtraTagLines) {
   for (const Case& c : cases) {
     LoadConfigText(std::string("[System]\nConvert=") + (c.convert ? "On" : "Off") + "\n[Dump]\nN01=first\nNFF=last\n");
     out_.reset();
-    WriteExtraTag(c.value, Out());
+    WriteExtraTag(c.value, 0, Out());
     EXPECT_EQ(Dump(), c.line + "\r\n") << c.convert << " " << c.value;
   }
 }
