@@ -64,12 +64,12 @@ TConfigError CheckOutputExt(const std::string& ext) {
 }
 
 // Only 8-bit text is read: UTF-16 and files that are no text are refused.
-TConfigError CheckConfigForm(const std::string& config_name, std::string_view text) {
+TConfigError CheckConfigForm(std::string_view text) {
   switch (IniForm(text)) {
     case TIniForm::Utf16:
-      return {kConfigUtf16, config_name + ": the configuration is UTF-16; save it as ANSI or UTF-8 text."};
+      return {kConfigUtf16, "the configuration is UTF-16; save it as ANSI or UTF-8 text."};
     case TIniForm::NotText:
-      return {kConfigNotText, config_name + ": the configuration is not text (it holds NUL bytes)."};
+      return {kConfigNotText, "the configuration is not text (it holds NUL bytes)."};
     default:
       return {};
   }
@@ -149,11 +149,14 @@ TConfigError LoadConfigText(std::string text) {
 
 TConfigError LoadConfig(const std::string& config_name) {
   std::string text = ReadWholeFile(config_name);
-  if (TConfigError error = CheckConfigForm(config_name, text); error) {
+  TConfigError error = CheckConfigForm(text);
+  if (error) {
     Config = TConfig{};
-    return error;
+  } else {
+    error = LoadConfigText(std::move(text));
   }
-  return LoadConfigText(std::move(text));
+  if (error) error.Message = config_name + ": " + error.Message;  // which file, when there are several
+  return error;
 }
 
 }  // namespace tessel

@@ -23,8 +23,8 @@ struct TConfigError {
 // [System] switches and texts, the [Const] table and the formats section.
 // Returns the first error that makes the configuration unusable (a file in
 // UTF-16 or with NUL bytes, an OutputExt that would leave the input's
-// folder, a bad [Const] entry), which the run driver reports; reading
-// stops there. An unreadable number or tag key throws TConvertError.
+// folder, a bad [Const] entry), its message led by config_name, which the
+// run driver reports; reading stops there. An unreadable number or tag key throws TConvertError.
 TConfigError LoadConfig(const std::string& config_name);
 // The same from the file's text, taken over (in-process runs), without the
 // check of the file's form.

@@ -291,7 +291,7 @@ TEST_P(RobustnessSweep, OffsetsPointAtWhatTheLinesName) {
       for (std::size_t k = 0; m > 0 && k < 1 + draw.Below(3); ++k) MutateOnce(bytes, draw, what);
       const std::string run = std::string("Convert=") + convert + (m == 0 ? "" : ", mutant" + what);
       TMemoryFiles plain_files;
-      const robust::TRunResult plain = robust::RunInMemory(plain_files, ini, bytes);
+      const robust::TRunResult plain = robust::RunInMemory(plain_files, robust::WithSwitch(ini, "Offsets", "Off"), bytes);
       TMemoryFiles offset_files;
       const robust::TRunResult with = robust::RunInMemory(offset_files, robust::WithSwitch(ini, "Offsets", "On"), bytes);
       if (plain.Dump == nullptr || with.Dump == nullptr) {
