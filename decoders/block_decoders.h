@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "decoders/body_model.h"
 #include "io/file_buff.h"
 
 namespace tessel {
@@ -21,9 +22,10 @@ void DumpMAT5(TIOStream& in, TIOStream& out, std::int32_t& material_count);
 // The geometry: bodies of points, parts, bones and weights, "/BOD".
 void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count);
 void DumpBONE(TIOStream& in, TIOStream& out);
-void ReadPOIN(TIOStream& in, TIOStream& out);
-void ReadWEIG(TIOStream& in, TIOStream& out);
-void ReadPART(TIOStream& in, TIOStream& out);
+// The body's tables, read into body.
+void ReadPOIN(TIOStream& in, TIOStream& out, TBodyModel& body);
+void ReadWEIG(TIOStream& in, TIOStream& out, TBodyModel& body);
+void ReadPART(TIOStream& in, TIOStream& out, TBodyModel& body);
 
 // A scene: optional INFO, version, paths, "/CUT".
 void DumpCUT1(TIOStream& in, TIOStream& out);

@@ -42,7 +42,7 @@ bool DumpBodyHeader(TIOStream& in, TIOStream& out) {
 // Reads the body's sub-blocks up to its second counted one, or up to a
 // value that opens none of them. In the converted form the points are
 // merged while the blocks after the POIN block are read.
-void ReadBodyBlocks(TIOStream& in, TIOStream& out, TMergeAhead& merge) {
+void ReadBodyBlocks(TIOStream& in, TIOStream& out, TBodyModel& body, TMergeAhead& merge) {
   int counted = 0;
   while (counted < kCountedBlocks) {
     const std::int32_t tag = ReadLong(in);
@@ -50,15 +50,15 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out, TMergeAhead& merge) {
     if (tag == kTagBONE) {
       DumpBONE(in, out);
     } else if (tag == kTagPART) {
-      ReadPART(in, out);
+      ReadPART(in, out, body);
       ++counted;
     } else if (tag == kTagPOIN) {
       merge.Drop();
-      ReadPOIN(in, out);
+      ReadPOIN(in, out, body);
       if (Config.Convert) merge.Start();
       ++counted;
     } else if (tag == kTagWEIG) {
-      ReadWEIG(in, out);
+      ReadWEIG(in, out, body);
     } else {
       WriteUnexpectedTag(in, out, CP1251("//Err: Ждали POIN/PART/BONE/WEIG, обнаружили "), tag,
                          CP1251("//Err: Неверный формат структуры BODY. Пропускаем.\r\n"));
@@ -69,13 +69,13 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out, TMergeAhead& merge) {
 
 // One body: header, sub-blocks, tables. Each body starts from an empty
 // model, so that it shows nothing of the body before it.
-void DumpOneBody(TIOStream& in, TIOStream& out) {
-  ResetBodyModel();
+void DumpOneBody(TIOStream& in, TIOStream& out, TBodyModel& body) {
+  body.Reset();
   if (!DumpBodyHeader(in, out)) return;  // a body cut short in its header has no tables
-  TMergeAhead merge;
-  ReadBodyBlocks(in, out, merge);
+  TMergeAhead merge(body);
+  ReadBodyBlocks(in, out, body, merge);
   if (Config.Convert) merge.Await();
-  WriteBody(out);
+  WriteBody(body, out);
   if (Config.Verbose) WriteText(out, "// End BODY \r\n");
 }
 
@@ -87,7 +87,7 @@ void WriteBodySeparator(TIOStream& out) {
 }  // namespace
 
 void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count) {
-  ResetBodyModel();
+  TBodyModel model;
   const std::int32_t body_count = ReadWord(in);
   if (Config.Verbose && !InputEnded(in, out)) {
     std::string line("//# body ");
@@ -95,14 +95,13 @@ void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count) {
     line += "\r\n";
     WriteText(out, line);
   }
-  BodyParts.MaterialCount = material_count;
+  model.BodyParts.MaterialCount = material_count;
   for (std::int32_t body = 1; body <= body_count && !InputEnded(in, out); ++body) {
     if (body > 1) WriteBodySeparator(out);
-    DumpOneBody(in, out);
+    DumpOneBody(in, out, model);
   }
   CheckClosingTag(in, out, "/BOD");
   if (Config.Verbose) WriteText(out, "// End BODY \r\n");
-  ResetBodyModel();
 }
 
 }  // namespace tessel

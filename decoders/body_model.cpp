@@ -5,11 +5,6 @@
 
 namespace tessel {
 
-TPoint BodyPoints;
-TMergedPoints MergedPoints;
-TPart BodyParts;
-TIndex PointMap;
-
 namespace {
 
 // Point records index their values with 32 bits; a point has at most 11.
@@ -20,9 +15,7 @@ std::int64_t UnreadPointsLeft = 0;
 
 }  // namespace
 
-void ResetBodyModel() {
-  // Swapping with fresh tables hands the memory back, so that a large body
-  // does not leave its capacity to the bodies after it.
+void TBodyModel::Reset() {
   BodyPoints = TPoint{};
   MergedPoints = TMergedPoints{};
   BodyParts.Entries = std::vector<TPartEntry>{};

@@ -17,10 +17,10 @@
 //   TPart      the part table, TPartEntry one entry of it;
 //   TIndex     a dynamic array of 32-bit integers.
 //
-// Owner: this unit holds the instances for the whole run. DumpBODY empties
-// them when a body begins and when its BODY block ends; the readers of POIN,
-// WEIG and PART fill BodyPoints and BodyParts; the writer fills MergedPoints
-// and PointMap and reads everything.
+// Owner: DumpBODY holds one TBodyModel for its bodies and passes it on:
+// it empties the model when a body begins; the readers of POIN, WEIG and
+// PART fill BodyPoints and BodyParts; the merge fills MergedPoints and
+// PointMap; the writer reads everything.
 
 #include <algorithm>
 #include <cstddef>
@@ -86,14 +86,19 @@ struct TPart {
   std::vector<TPartEntry> Entries;
 };
 
-extern TPoint BodyPoints;
-extern TMergedPoints MergedPoints;
-extern TPart BodyParts;
-extern TIndex PointMap;
+// The one body being read and written.
+struct TBodyModel {
+  TPoint BodyPoints;
+  TMergedPoints MergedPoints;
+  TPart BodyParts;
+  TIndex PointMap;  // the merged index of each point of BodyPoints
 
-// Empties every table of the model and clears both HasWeights flags, so
-// that a body never shows another body's data; the material count stays.
-void ResetBodyModel();
+  // Empties every table and clears both HasWeights flags, so that a body
+  // never shows another body's data; the material count stays. The
+  // tables' memory is handed back, so that a large body does not leave
+  // its capacity to the bodies after it.
+  void Reset();
+};
 
 // The number of 32-bit values that follow a point tag: 7, 9 or 11 for the
 // tags 25, 27 and 31, 0 for any other tag (inline: it is asked for every

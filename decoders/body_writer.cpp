@@ -88,16 +88,16 @@ void WriteWeights(TDumpWriter& text, std::span<const TWeight> weights) {
   text.Text("-1; ");
 }
 
-// The point of BodyPoints that a part entry's index names, if there is one.
-const TIPoint* NamedPoint(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= BodyPoints.Points.size()) return nullptr;
-  return &BodyPoints.Points[static_cast<std::size_t>(index)];
+// The point of the body that a part entry's index names, if there is one.
+const TIPoint* NamedPoint(const TPoint& points, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= points.Points.size()) return nullptr;
+  return &points.Points[static_cast<std::size_t>(index)];
 }
 
 // The merged index of a point; an index that names no point as read.
-std::int32_t MergedIndex(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= PointMap.size()) return index;
-  return PointMap[static_cast<std::size_t>(index)];
+std::int32_t MergedIndex(const TIndex& point_map, std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= point_map.size()) return index;
+  return point_map[static_cast<std::size_t>(index)];
 }
 
 // L, the last value of the entry's first point. A point of an unknown tag
@@ -106,8 +106,8 @@ std::int32_t MergedIndex(std::int32_t index) {
 constexpr std::string_view kUnknownTagInEntry = CP1251("Неизвестный тег в POINT ");
 constexpr std::size_t kUnknownTagRoom = kUnknownTagInEntry.size() + TTextRoom::kHexRoom;
 
-std::int32_t LastValue(TTextRoom& room, std::int32_t index) {
-  const TIPoint* p = NamedPoint(index);
+std::int32_t LastValue(TTextRoom& room, const TPoint& points, std::int32_t index) {
+  const TIPoint* p = NamedPoint(points, index);
   if (p == nullptr) return -1;
   const int value_count = KnownValueCount(p->PointTag);
   if (value_count == 0) {
@@ -115,7 +115,7 @@ std::int32_t LastValue(TTextRoom& room, std::int32_t index) {
     room.Hex(static_cast<std::uint32_t>(p->PointTag), 8, "\r\n");
     return -1;
   }
-  return BodyPoints.Value(*p, static_cast<std::uint32_t>(value_count - 1));
+  return points.Value(*p, static_cast<std::uint32_t>(value_count - 1));
 }
 
 // What the converted part table needs of a point, gathered once per body
@@ -134,16 +134,17 @@ constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
 
 // The records are made without zeros, so each page of them is first
 // touched by the worker that fills it.
-std::unique_ptr<TEntryPoint[]> GatherEntryPoints() {
-  const std::size_t n = BodyPoints.Points.size();
+std::unique_ptr<TEntryPoint[]> GatherEntryPoints(const TBodyModel& body) {
+  const TPoint& points = body.BodyPoints;
+  const std::size_t n = points.Points.size();
   auto table = std::make_unique_for_overwrite<TEntryPoint[]>(n);
-  RunOnPieces(n, [&table](std::size_t begin, std::size_t end) {
+  RunOnPieces(n, [&table, &points, &body](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      const TIPoint& p = BodyPoints.Points[i];
+      const TIPoint& p = points.Points[i];
       const int value_count = KnownValueCount(p.PointTag);
       const std::int32_t last =
-          value_count == 0 ? kAskThePoint : BodyPoints.Value(p, static_cast<std::uint32_t>(value_count - 1));
-      table[i] = {MergedIndex(static_cast<std::int32_t>(i)), {BodyPoints.Value(p, 3), BodyPoints.Value(p, 4)}, last};
+          value_count == 0 ? kAskThePoint : points.Value(p, static_cast<std::uint32_t>(value_count - 1));
+      table[i] = {MergedIndex(body.PointMap, static_cast<std::int32_t>(i)), {points.Value(p, 3), points.Value(p, 4)}, last};
     }
   });
   return table;
@@ -151,9 +152,9 @@ std::unique_ptr<TEntryPoint[]> GatherEntryPoints() {
 
 // The record of the point an entry's index names; an index that names no
 // point has the corner pair 0, 0 and L -1.
-TEntryPoint EntryPoint(std::span<const TEntryPoint> table, std::int32_t index) {
+TEntryPoint EntryPoint(std::span<const TEntryPoint> table, const TIndex& point_map, std::int32_t index) {
   if (index >= 0 && static_cast<std::size_t>(index) < table.size()) return table[static_cast<std::size_t>(index)];
-  return {MergedIndex(index), {0, 0}, -1};
+  return {MergedIndex(point_map, index), {0, 0}, -1};
 }
 
 // The corner pair scaled by C, each followed by "; ", then " ".
@@ -168,13 +169,15 @@ void WriteCornerPair(TTextRoom& room, const TEntryPoint& p) {
 constexpr std::size_t kConvertedRowRoom =
     6 * TTextRoom::kIntRoom + kUnknownTagRoom + 5 + 6 * TTextRoom::kFixedRoom + 3 + kCommentRoom;
 
-void WriteConvertedEntry(TTextRoom& room, const TPart& parts, const TPartEntry& e,
+void WriteConvertedEntry(TTextRoom& room, const TBodyModel& body, const TPartEntry& e,
                          std::span<const TEntryPoint> table) {
-  const TEntryPoint corners[3] = {EntryPoint(table, e.Point1), EntryPoint(table, e.Point2),
-                                  EntryPoint(table, e.Point3)};
+  const TPart& parts = body.BodyParts;
+  const TIndex& point_map = body.PointMap;
+  const TEntryPoint corners[3] = {EntryPoint(table, point_map, e.Point1), EntryPoint(table, point_map, e.Point2),
+                                  EntryPoint(table, point_map, e.Point3)};
   WriteField(room, e.Material);
   for (const TEntryPoint& p : corners) WriteField(room, p.merged);
-  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(room, e.Point1) : corners[0].last;
+  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(room, body.BodyPoints, e.Point1) : corners[0].last;
   if (parts.MaterialCount == 0) {
     room.Text("-17; ");
     WriteField(room, last);
@@ -228,8 +231,9 @@ std::size_t KnownRows(const TPointTable& table) {
 
 // Entries [begin, end) of the part table; a material line (plain form)
 // wherever the material differs from the entry before.
-void WritePartEntries(TDumpWriter& text, const TPart& parts, std::span<const TEntryPoint> table,
+void WritePartEntries(TDumpWriter& text, const TBodyModel& body, std::span<const TEntryPoint> table,
                       std::size_t begin, std::size_t end) {
+  const TPart& parts = body.BodyParts;
   std::int32_t material = begin == 0 ? -1 : parts.Entries[begin - 1].Material;
   TDecimalCounter row(begin);
   for (std::size_t i = begin; i < end; ++i) {
@@ -244,7 +248,7 @@ void WritePartEntries(TDumpWriter& text, const TPart& parts, std::span<const TEn
     }
     if (Config.Convert) {
       PrefetchEntryPoints(parts.Entries, i, table);
-      WriteConvertedEntry(room, parts, e, table);
+      WriteConvertedEntry(room, body, e, table);
     } else {
       WritePlainEntry(room, e);
     }
@@ -255,17 +259,17 @@ void WritePartEntries(TDumpWriter& text, const TPart& parts, std::span<const TEn
 
 }  // namespace
 
-void WriteBody(TIOStream& out) {
+void WriteBody(const TBodyModel& body, TIOStream& out) {
   if (!Config.Convert) {
-    WritePOIN(BodyPoints, out);
-    WriteWEIGHTS(BodyPoints, out);
-    WriteParts(BodyParts, out);
+    WritePOIN(body.BodyPoints, out);
+    WriteWEIGHTS(body.BodyPoints, out);
+    WriteParts(body, out);
     return;
   }
-  const TPointTable merged(MergedPoints, BodyPoints);
+  const TPointTable merged(body.MergedPoints, body.BodyPoints);
   WritePOIN(merged, out);
   WriteWEIGHTS(merged, out);
-  WriteParts(BodyParts, out);
+  WriteParts(body, out);
 }
 
 void WritePOIN(const TPointTable& table, TIOStream& out) {
@@ -317,17 +321,18 @@ void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
   text.Text("\r\n\r\n");
 }
 
-void WriteParts(const TPart& parts, TIOStream& out) {
+void WriteParts(const TBodyModel& body, TIOStream& out) {
+  const TPart& parts = body.BodyParts;
   {
     TDumpWriter text(out);
     WriteCountLine(text, "//parts = ", parts.Entries.size(), "\r\n");
   }
-  const std::unique_ptr<TEntryPoint[]> records = Config.Convert ? GatherEntryPoints() : nullptr;
-  const std::span<const TEntryPoint> table(records.get(), records ? BodyPoints.Points.size() : 0);
+  const std::unique_ptr<TEntryPoint[]> records = Config.Convert ? GatherEntryPoints(body) : nullptr;
+  const std::span<const TEntryPoint> table(records.get(), records ? body.BodyPoints.Points.size() : 0);
   const std::size_t row_room = Config.Convert ? kConvertedRowRoom : kPlainRowRoom;
   WriteRows(out, parts.Entries.size(), RowsOfRoom(row_room),
-            [&parts, &table](TDumpWriter& text, std::size_t begin, std::size_t end) {
-              WritePartEntries(text, parts, table, begin, end);
+            [&body, &table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+              WritePartEntries(text, body, table, begin, end);
             });
   TDumpWriter text(out);
   if (Config.Convert) {

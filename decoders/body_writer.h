@@ -38,11 +38,11 @@ class TPointTable {
 
 // The whole body, in the form Convert selects; with Convert on, of the
 // merged points, which must be made first (MergePoints).
-void WriteBody(TIOStream& out);
+void WriteBody(const TBodyModel& body, TIOStream& out);
 void WritePOIN(const TPointTable& table, TIOStream& out);
 // Writes nothing for a table without weights.
 void WriteWEIGHTS(const TPointTable& table, TIOStream& out);
-void WriteParts(const TPart& parts, TIOStream& out);
+void WriteParts(const TBodyModel& body, TIOStream& out);
 // Writes value times C in the fixed-point text, followed by "; ".
 void WriteScaled(TTextRoom& room, std::int32_t value);
 

@@ -1,5 +1,5 @@
 // tessel: dumps X2 BOB model files as commented text.
-// The POIN block: the body's point table, read into BodyPoints.
+// The POIN block: the body's point table, read into the body's BodyPoints.
 
 #include <algorithm>
 #include <string>
@@ -134,8 +134,8 @@ int PointValueCount(std::int32_t point_tag, TIOStream& out, std::int64_t offset)
 // short by the end is not kept, nor is room left for points that were
 // never there. The room for points that a point of unknown kind left
 // unread is made at the end, as far as the run's budget allows.
-void ReadPOIN(TIOStream& in, TIOStream& out) {
-  TPoint& table = BodyPoints;
+void ReadPOIN(TIOStream& in, TIOStream& out, TBodyModel& body) {
+  TPoint& table = body.BodyPoints;
   const std::int32_t count = ReadLong(in);
   const std::size_t room = TableSize(in, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});

@@ -104,15 +104,15 @@ constexpr std::size_t kShards = std::size_t{1} << kShardBits;
 
 std::size_t ShardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >> (64 - kShardBits)); }
 
-TPosition PositionOf(std::size_t i) { return PositionOf(BodyPoints, BodyPoints.Points[i]); }
+TPosition PositionOf(const TPoint& points, std::size_t i) { return PositionOf(points, points.Points[i]); }
 
 // The hash of every point's position. The tables of this merge are made
 // without zeros, for the workers fill them anyway: so each page is first
 // touched by the worker that fills it.
-std::unique_ptr<std::uint64_t[]> PositionHashes(std::size_t n) {
+std::unique_ptr<std::uint64_t[]> PositionHashes(const TPoint& points, std::size_t n) {
   auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  RunOnPieces(n, [&hashes](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(i));
+  RunOnPieces(n, [&hashes, &points](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(points, i));
   });
   return hashes;
 }
@@ -136,7 +136,8 @@ TShards SortIntoShards(const std::uint64_t* hashes, std::size_t n) {
 }
 
 // For each point of shard k, the first point of its position, into first.
-void FindFirstPoints(const TShards& shards, std::size_t k, const std::uint64_t* hashes, std::int32_t* first) {
+void FindFirstPoints(const TPoint& points, const TShards& shards, std::size_t k, const std::uint64_t* hashes,
+                     std::int32_t* first) {
   struct TSlot {
     std::int32_t first = -1;  // -1: empty
     TPosition position;
@@ -147,7 +148,7 @@ void FindFirstPoints(const TShards& shards, std::size_t k, const std::uint64_t* 
   const std::size_t mask = slots.size() - 1;
   for (std::size_t at = begin; at < end; ++at) {
     const std::uint32_t i = shards.order[at];
-    const TPosition position = PositionOf(i);
+    const TPosition position = PositionOf(points, i);
     for (std::size_t slot = hashes[i] & mask;; slot = (slot + 1) & mask) {
       TSlot& s = slots[slot];
       if (s.first < 0) {
@@ -167,7 +168,9 @@ void FindFirstPoints(const TShards& shards, std::size_t k, const std::uint64_t* 
 // by piece: each piece counts its own, and then numbers them from the
 // count of the pieces before it. Each point then takes the number of its
 // first point.
-void NumberMergedPoints(std::size_t n, const std::int32_t* first) {
+void NumberMergedPoints(TBodyModel& body, std::size_t n, const std::int32_t* first) {
+  TIndex& merged = body.MergedPoints.Points;
+  TIndex& point_map = body.PointMap;
   const std::size_t rows = PieceRows();
   std::vector<std::size_t> before((n + rows - 1) / rows + 1, 0);
   RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
@@ -176,55 +179,57 @@ void NumberMergedPoints(std::size_t n, const std::int32_t* first) {
     before[begin / rows + 1] = count;
   });
   for (std::size_t p = 1; p < before.size(); ++p) before[p] += before[p - 1];
-  MergedPoints.Points.resize(before.back());
+  merged.resize(before.back());
   auto number = std::make_unique_for_overwrite<std::int32_t[]>(n);  // of the first points only
   RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t next = before[begin / rows];
     for (std::size_t i = begin; i < end; ++i) {
       if (static_cast<std::size_t>(first[i]) != i) continue;
       number[i] = static_cast<std::int32_t>(next);
-      MergedPoints.Points[next++] = static_cast<std::int32_t>(i);
+      merged[next++] = static_cast<std::int32_t>(i);
     }
   });
-  PointMap.resize(n);
+  point_map.resize(n);
   RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) PointMap[i] = number[static_cast<std::size_t>(first[i])];
+    for (std::size_t i = begin; i < end; ++i) point_map[i] = number[static_cast<std::size_t>(first[i])];
   });
 }
 
-void MergeInShards(std::size_t n) {
-  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(n);
+void MergeInShards(TBodyModel& body, std::size_t n) {
+  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(body.BodyPoints, n);
   const TShards shards = SortIntoShards(hashes.get(), n);
   const auto first = std::make_unique_for_overwrite<std::int32_t[]>(n);
-  RunOnWorkers(kShards, [&](std::size_t k) { FindFirstPoints(shards, k, hashes.get(), first.get()); });
-  NumberMergedPoints(n, first.get());
+  RunOnWorkers(kShards, [&](std::size_t k) { FindFirstPoints(body.BodyPoints, shards, k, hashes.get(), first.get()); });
+  NumberMergedPoints(body, n, first.get());
 }
 
 }  // namespace
 
-void MergePoints() {
-  const std::size_t n = BodyPoints.Points.size();
-  MergedPoints.Points.clear();
+void MergePoints(TBodyModel& body) {
+  TIndex& merged = body.MergedPoints.Points;
+  TIndex& point_map = body.PointMap;
+  const std::size_t n = body.BodyPoints.Points.size();
+  merged.clear();
   if (n == 0) {
-    PointMap.clear();
+    point_map.clear();
     return;
   }
   if (n > PieceRows() && DumpWorkers() != nullptr) {
-    MergeInShards(n);
+    MergeInShards(body, n);
     return;
   }
-  MergedPoints.Points.reserve(n);
-  PointMap.assign(n, 0);
-  TPositionMap merged_so_far(BodyPoints, n);
+  merged.reserve(n);
+  point_map.assign(n, 0);
+  TPositionMap merged_so_far(body.BodyPoints, n);
   for (std::size_t i = 0; i < n; ++i) {
-    const auto merged_count = static_cast<std::int32_t>(MergedPoints.Points.size());
+    const auto merged_count = static_cast<std::int32_t>(merged.size());
     const std::int32_t same = FindSamePoint(merged_so_far, i, merged_count);
     if (same >= 0) {
-      PointMap[i] = same;
+      point_map[i] = same;
       continue;
     }
-    MergedPoints.Points.push_back(static_cast<std::int32_t>(i));
-    PointMap[i] = merged_count;
+    merged.push_back(static_cast<std::int32_t>(i));
+    point_map[i] = merged_count;
   }
 }
 
@@ -234,11 +239,11 @@ namespace tessel {
 
 void TMergeAhead::Start() {
   Drop();
-  if (BodyPoints.Points.size() <= PieceRows() || DumpWorkers() == nullptr) return;
+  if (body_.BodyPoints.Points.size() <= PieceRows() || DumpWorkers() == nullptr) return;
   try {
     thread_ = std::thread([this] {
       try {
-        MergePoints();
+        MergePoints(body_);
       } catch (...) {
         error_ = std::current_exception();
       }
@@ -258,7 +263,7 @@ void TMergeAhead::Drop() {
 void TMergeAhead::Await() {
   Wait();
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  if (!merged_) MergePoints();
+  if (!merged_) MergePoints(body_);
   merged_ = true;
 }
 

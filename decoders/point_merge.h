@@ -60,13 +60,14 @@ class TPositionMap {
 };
 
 // The index of the first of the merged_count merged points so far whose
-// position equals that of point i of BodyPoints, or -1 if there is none; in
-// that case point i's position is recorded as merged point merged_count.
+// position equals that of point i of the map's points, or -1 if there is
+// none; in that case point i's position is recorded as merged point
+// merged_count.
 std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int32_t merged_count);
 
-// Fills MergedPoints and PointMap (one entry per point of BodyPoints: its
-// merged index) from BodyPoints.
-void MergePoints();
+// Fills the body's MergedPoints and PointMap (one entry per point of
+// BodyPoints: its merged index) from its BodyPoints.
+void MergePoints(TBodyModel& body);
 
 // MergePoints ahead of time for a body of many points in the converted
 // form: started once the body's POIN block is read, the merge runs on a
@@ -77,7 +78,7 @@ void MergePoints();
 // change the point table nor use the workers.
 class TMergeAhead {
  public:
-  TMergeAhead() = default;
+  explicit TMergeAhead(TBodyModel& body) : body_(body) {}
   ~TMergeAhead() { Wait(); }
   TMergeAhead(const TMergeAhead&) = delete;
   TMergeAhead& operator=(const TMergeAhead&) = delete;
@@ -94,6 +95,7 @@ class TMergeAhead {
  private:
   void Wait();
 
+  TBodyModel& body_;
   std::thread thread_;
   std::exception_ptr error_;
   bool merged_ = false;

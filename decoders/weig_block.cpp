@@ -1,5 +1,5 @@
 // tessel: dumps X2 BOB model files as commented text.
-// The WEIG block: bone weights of the body's points, read into BodyPoints.
+// The WEIG block: bone weights of the body's points, read into its BodyPoints.
 
 #include <algorithm>
 #include <limits>
@@ -37,8 +37,8 @@ std::size_t EntriesLeft(TIOStream& in) {
 
 // Replaces the weights of point p with the entries that follow, read up to
 // the count; an entry cut short by the end of the input is not kept.
-void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t weight_count) {
-  std::vector<TWeight>& weights = BodyPoints.Weights;
+void ReadPointWeights(TIOStream& in, TIOStream& out, TPoint& points, TIPoint& p, std::int32_t weight_count) {
+  std::vector<TWeight>& weights = points.Weights;
   if (weights.size() + weight_count > std::numeric_limits<std::uint32_t>::max()) {  // beyond 32-bit indices
     SkipPointWeights(in, out, weight_count);
     return;
@@ -58,12 +58,15 @@ void ReadPointWeights(TIOStream& in, TIOStream& out, TIPoint& p, std::int32_t we
 // holds whole, read straight from it; returns the number after the last
 // point read. A point across the window's edge and one the point table
 // does not hold are left to the point-by-point reading.
-std::int32_t ReadWholeWeights(TIOStream& in, std::int32_t k, std::int32_t point_count) {
+std::int32_t ReadWholeWeights(TIOStream& in, TPoint& points, std::int32_t k, std::int32_t point_count) {
   const std::uint8_t* p = in.ReadWindow(0);
   const std::uint8_t* const begin = p;
   const std::uint8_t* const end = p + in.WindowLeft();
-  std::vector<TWeight>& weights = BodyPoints.Weights;
-  const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(point_count, static_cast<std::int64_t>(BodyPoints.Points.size())));
+  std::vector<TWeight>& weights = points.Weights;
+  const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(point_count, static_cast<std::int64_t>(points.Points.size())));
+  // The records stay where they are while weights grow: taken once, not
+  // after every entry.
+  TIPoint* const records = points.Points.data();
   const std::size_t most = std::numeric_limits<std::uint32_t>::max();  // for 32-bit indices
   const std::size_t entries_left = weights.size() + EntriesLeft(in);
   while (k < last && end - p >= 2) {
@@ -71,11 +74,13 @@ std::int32_t ReadWholeWeights(TIOStream& in, std::int32_t k, std::int32_t point_
     const std::size_t start = weights.size();
     if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > most) break;
     ReserveFor(weights, start + weight_count, entries_left);
+    weights.resize(start + static_cast<std::size_t>(weight_count));
+    TWeight* entry = weights.data() + start;
     p += 2;
-    for (std::int32_t j = 0; j < weight_count; ++j, p += kWeightEntryBytes) {
-      weights.push_back({static_cast<std::uint16_t>(p[0] << 8 | p[1]), BigEndianLong(p + 2)});
+    for (std::int32_t j = 0; j < weight_count; ++j, p += kWeightEntryBytes, ++entry) {
+      *entry = {static_cast<std::uint16_t>(p[0] << 8 | p[1]), BigEndianLong(p + 2)};
     }
-    TIPoint& point = BodyPoints.Points[static_cast<std::size_t>(k++)];
+    TIPoint& point = records[k++];
     point.WeightStart = static_cast<std::uint32_t>(start);
     point.WeightCount = static_cast<std::uint16_t>(weight_count);
   }
@@ -85,17 +90,18 @@ std::int32_t ReadWholeWeights(TIOStream& in, std::int32_t k, std::int32_t point_
 
 }  // namespace
 
-void ReadWEIG(TIOStream& in, TIOStream& out) {
-  BodyPoints.HasWeights = 1;
-  MergedPoints.HasWeights = 1;
+void ReadWEIG(TIOStream& in, TIOStream& out, TBodyModel& body) {
+  TPoint& points = body.BodyPoints;
+  points.HasWeights = 1;
+  body.MergedPoints.HasWeights = 1;
   const std::int32_t point_count = ReadLong(in);
   std::int64_t dropped = -1;  // the offset of the first entry without its point
   for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
-    k = ReadWholeWeights(in, k, point_count);
+    k = ReadWholeWeights(in, points, k, point_count);
     if (k == point_count) break;
     const std::int32_t weight_count = ReadWord(in);
-    if (static_cast<std::size_t>(k) < BodyPoints.Points.size()) {
-      ReadPointWeights(in, out, BodyPoints.Points[k], weight_count);
+    if (static_cast<std::size_t>(k) < points.Points.size()) {
+      ReadPointWeights(in, out, points, points.Points[k], weight_count);
     } else {
       if (dropped < 0) dropped = OffsetOfLast(in, 2);
       SkipPointWeights(in, out, weight_count);

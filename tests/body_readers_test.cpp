@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "test_body.h"
 #include "config/config_values.h"
 #include "decoders/block_decoders.h"
 #include "decoders/body_model.h"
@@ -19,6 +20,8 @@
 
 namespace tessel {
 namespace {
+
+using namespace test_body;
 
 std::string Long(std::int32_t value) {
   const auto v = static_cast<std::uint32_t>(value);
@@ -95,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 points and "/POI" are 94 bytes: room for 3 points of 30. Reading
         // goes on up to the count, so "/P" is taken as a fourth point's tag,
         // which stops the table as an unknown point tag does.
-        TCase{"points_beyond_the_input", ReadPOIN, Long(kHuge) + Point25(1) + Point25(2) + Point25(3) + "/POI",
+        TCase{"points_beyond_the_input", test_body::ReadPOIN, Long(kHuge) + Point25(1) + Point25(2) + Point25(3) + "/POI",
               PointCount, 4},
-        TCase{"negative_point_count", ReadPOIN, Long(-5) + Point25(1) + "/POI", PointCount, 0},
+        TCase{"negative_point_count", test_body::ReadPOIN, Long(-5) + Point25(1) + "/POI", PointCount, 0},
         // 2 entries and "/PAR" are 36 bytes: room for 2 entries of 16.
-        TCase{"entries_beyond_the_input", ReadPART,
+        TCase{"entries_beyond_the_input", test_body::ReadPART,
               Long(1) + Long(0) + Word(1) + Long(0) + Long(kHuge) + Entry(1) + Entry(2) + "/PAR", EntryCount, 2},
         // A negative entry count: the group has no entries, the next group is read.
-        TCase{"negative_entry_count", ReadPART,
+        TCase{"negative_entry_count", test_body::ReadPART,
               Long(1) + Long(0) + Word(2) + Long(0) + Long(-1) + Long(0) + Long(1) + Entry(4) + "/PAR", EntryCount,
               1},
         // One weight entry and "/WEI" are 10 bytes: room for 1 entry of 6.
@@ -155,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
     HugeCounts, ClaimsTest,
     ::testing::Values(
         // Stops at its first point, of tag 26; no budget for unread points.
-        TClaimCase{"points", ReadPOIN, Long(kHuge) + Word(26) + "/POI",
+        TClaimCase{"points", test_body::ReadPOIN, Long(kHuge) + Word(26) + "/POI",
                    [] { return BodyPoints.Points.capacity() + BodyPoints.Values.capacity(); }},
         TClaimCase{"weights", PoinThenWeig, Long(1) + Point25(1) + "/POI" + "WEIG" + Long(1) + Word(1) + Word(0) + Long(5) + "/WEI",
                    [] { return BodyPoints.Weights.capacity(); }},
-        TClaimCase{"entries", ReadPART, Long(1) + Long(0) + Word(1) + Long(0) + Long(1) + Entry(1) + "/PAR",
+        TClaimCase{"entries", test_body::ReadPART, Long(1) + Long(0) + Word(1) + Long(0) + Long(1) + Entry(1) + "/PAR",
                    [] { return BodyParts.Entries.capacity(); }}),
     [](const ::testing::TestParamInfo<TClaimCase>& info) { return info.param.name; });
 
@@ -247,7 +250,7 @@ TEST(BodyReadersAcrossWindows, TablesDoNotDependOnTheWindow) {
     TIOStream out("out", 64);
     out.Rewrite();
     ReadPOIN(in, out);
-    for (const auto reader : {ReadWEIG, ReadPART}) {
+    for (const auto reader : {test_body::ReadWEIG, test_body::ReadPART}) {
       in.Seek(in.Position() + 4);  // the block's tag
       reader(in, out);
     }

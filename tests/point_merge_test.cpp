@@ -12,12 +12,15 @@
 #include <random>
 #include <vector>
 
+#include "test_body.h"
 #include "decoders/body_model.h"
 #include "decoders/point_merge.h"
 #include "io/text_pieces.h"
 
 namespace tessel {
 namespace {
+
+using namespace test_body;
 
 struct TCase {
   const char* name;
