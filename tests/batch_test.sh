@@ -10,6 +10,7 @@ tessel=$1
 bobgen=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"  # the unprivileged case reads here
 failures=0
 fail() {
   echo "FAIL $case: $*"
@@ -90,6 +91,24 @@ run ./tessel a.bob cut.bob a.bob a.dmp
 expect_same_dump a.bob
 grep -q -a "//Err: " "$dir/cut.dmp" || fail "the damaged file's dump holds no error line"
 [[ -z $(ls -A "$dir" | grep tessel-) ]] || fail "files written aside were left: $(ls -A "$dir")"
+
+# An unreadable file among readable ones (permissions do not bind root: as
+# root the run is made as the user nobody through setpriv, or skipped).
+setup unreadable a.bob b.bob
+chmod 000 "$dir/b.bob"
+chmod 777 "$dir"
+unprivileged=()
+((EUID == 0)) && unprivileged=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if ((EUID != 0)) || command -v setpriv >/dev/null; then
+  run "${unprivileged[@]}" ./tessel a.bob b.bob
+  [[ $code == 1 ]] || fail "exit code $code, expected 1 ($err)"
+  [[ $err == "tessel: 'b.bob': cannot open 'b.bob': Permission denied"* ]] || fail "the unreadable file: $err"
+  [[ $out == $'Dumped 1 of 2 files, 1 failed.\r\n'* ]] || fail "summary: $out"
+  expect_same_dump a.bob
+else
+  echo "SKIP $case: running as root without setpriv"
+fi
+chmod 644 "$dir/b.bob"
 
 # A configuration that cannot be used is said once, and nothing is dumped.
 setup bad_configuration a.bob b.bob
