@@ -60,10 +60,15 @@ class TDecimalCounter {
   int length_ = 0;
 };
 
+class TDumpWriter;
+
 // Room for a piece of the dump, filled at a cursor. Each piece may store
 // bytes of no meaning after its text, which the next piece replaces; the
-// room a row needs is the sum of what its pieces need (the k...Room
-// constants below, plus the length of each text).
+// room a row is expected to need is the sum of what its pieces need (the
+// k...Room constants below, plus the length of each text), and a row is
+// reserved that much. Every piece checks that it fits all the same: one
+// that does not hands what the room holds to the writer and goes on in new
+// room, so that a row longer than expected comes out whole.
 class TTextRoom {
  public:
   // The longest text written after a number in the same call.
@@ -75,36 +80,57 @@ class TTextRoom {
 
   // IntText of v, then after (a separator such as "; ").
   void Int(std::int64_t v, std::string_view after = {}) {
+    if (after.size() > kMaxAfter) return Split([&] { Int(v); }, after);
+    Need(kMaxIntText + after.size());
     p_ = FormatInt(p_, v);
     Put(after);
   }
   // FixedText of x, then after.
   void Fixed(double x, std::string_view after = {}) {
+    if (after.size() > kMaxAfter) return Split([&] { Fixed(x); }, after);
+    Need(kMaxFixedText + after.size());
     p_ = FormatFixed(p_, x);
     Put(after);
   }
   // The last digits (2, 4 or 8) hexadecimal digits of v, then after.
   void Hex(std::uint32_t v, int digits, std::string_view after = {}) {
+    if (after.size() > kMaxAfter) return Split([&] { Hex(v, digits); }, after);
+    Need(8 + after.size());
     p_ = FormatHex(p_, v, digits);
     Put(after);
   }
   // The counter's number, then after.
   void Count(const TDecimalCounter& counter, std::string_view after = {}) {
+    if (after.size() > kMaxAfter) return Split([&] { Count(counter); }, after);
+    Need(TDecimalCounter::kCopied + after.size());
     std::memcpy(p_, counter.digits_, TDecimalCounter::kCopied);
     p_ += counter.length_;
     Put(after);
   }
-  void Text(std::string_view text) { Put(text); }
+  void Text(std::string_view text);
 
  private:
   friend class TDumpWriter;
-  explicit TTextRoom(char* p) : p_(p) {}
+  TTextRoom(char* p, char* end, TDumpWriter* writer) : p_(p), end_(end), writer_(writer) {}
+  // Makes sure n more bytes fit, in new room where they do not.
+  void Need(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - p_) < n) Grow(n);
+  }
+  void Grow(std::size_t n);
+  // A piece, then a text after it longer than kMaxAfter.
+  template <typename TPiece>
+  void Split(const TPiece& piece, std::string_view after) {
+    piece();
+    Text(after);
+  }
   void Put(std::string_view text) {
     if (text.empty()) return;  // an empty view may hold no pointer at all
     std::memcpy(p_, text.data(), text.size());
     p_ += text.size();
   }
   char* p_;
+  char* end_;             // where the room ends
+  TDumpWriter* writer_;   // who gives more room
 };
 
 // A piece of the dump in memory. Its storage stays when it is emptied,
@@ -151,7 +177,7 @@ class TDumpWriter {
   // written; Filled(room) then takes what was written there.
   TTextRoom Reserve(std::size_t n) {
     if (static_cast<std::size_t>(end_ - p_) < n) MakeRoom(n);
-    return TTextRoom(p_);
+    return TTextRoom(p_, end_, this);
   }
   void Filled(const TTextRoom& room) { p_ = room.p_; }
 
@@ -198,6 +224,24 @@ class TDumpWriter {
   }
 
  private:
+  friend class TTextRoom;
+  // A room that needs n more bytes than it has: what it holds is handed
+  // over, and it goes on in new room (n is at most kMaxRoom).
+  void Regrow(TTextRoom& room, std::size_t n) {
+    p_ = room.p_;
+    MakeRoom(n);
+    room.p_ = p_;
+    room.end_ = end_;
+  }
+  // A text longer than any room, in the middle of a room's row.
+  void PutLong(TTextRoom& room, std::string_view text) {
+    p_ = room.p_;
+    WriteLongText(text);
+    MakeRoom(TTextRoom::kMaxAfter);
+    room.p_ = p_;
+    room.end_ = end_;
+  }
+
   // Hands over what was written, then writes on in the window if it has
   // room for n more bytes, else in the buffer aside; or in the block,
   // which grows to hold n more bytes.
@@ -237,5 +281,16 @@ class TDumpWriter {
   bool aside_ = false;     // writing in aside_text_, not in the window
   char aside_text_[kMaxRoom];
 };
+
+inline void TTextRoom::Grow(std::size_t n) { writer_->Regrow(*this, n); }
+
+inline void TTextRoom::Text(std::string_view text) {
+  if (text.size() > TDumpWriter::kMaxRoom) {
+    writer_->PutLong(*this, text);
+    return;
+  }
+  Need(text.size());
+  Put(text);
+}
 
 }  // namespace tessel

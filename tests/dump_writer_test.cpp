@@ -105,6 +105,37 @@ TEST_P(DumpWriterTest, WritesWhatTheStringFormattersGive) {
   EXPECT_EQ(Dump(), expected);
 }
 
+// A row far longer than the room reserved for it (a thousand values and
+// texts of every length, longer than the writer's own room too) comes out
+// whole, in the stream's window and in a piece in memory alike.
+TEST_P(DumpWriterTest, ARowLongerThanItsRoomComesOutWhole) {
+  std::string expected;
+  TTextBlock block;
+  for (const bool in_block : {false, true}) {
+    TDumpWriter text = in_block ? TDumpWriter(block) : TDumpWriter(*out_);
+    TTextRoom room = text.Reserve(TTextRoom::kIntRoom);
+    std::string row;
+    for (int i = 0; i < 1000; ++i) {
+      room.Int(-1234567890123LL * i, "; ");
+      AppendInt(row, -1234567890123LL * i);
+      row += "; ";
+      room.Fixed(i * 0.125);
+      AppendFixed(row, i * 0.125);
+      const std::string words(static_cast<std::size_t>(i % 7 == 0 ? 1500 + i : i % 50), 'w');
+      room.Text(words);
+      row += words;
+    }
+    text.Filled(room);
+    text.Commit();
+    if (in_block) {
+      EXPECT_EQ(block.Text(), row);
+    } else {
+      expected = row;
+    }
+  }
+  EXPECT_EQ(Dump(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, DumpWriterTest, ::testing::Values(64, 100, 257, 49152));
 
 // Each number followed by a separator, so that a wrong length shows.
