@@ -18,29 +18,31 @@ constexpr std::string_view kFailedPrefix = "tessel: '";
 // few enough that the runs share the files out evenly.
 std::size_t ShareSize(std::size_t files, unsigned jobs) { return std::clamp<std::size_t>(files / (4 * jobs), 1, 64); }
 
-// The lines of text that tell of failed files.
-std::vector<std::string> FailedLines(std::string_view text) {
-  std::vector<std::string> lines;
+// The lines of text, without their line ends and trailing blanks.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = text.substr(0, end);
-    if (line.substr(0, kFailedPrefix.size()) == kFailedPrefix) lines.emplace_back(line);
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    lines.push_back(line);
     text.remove_prefix(std::min(end + 1, text.size()));
   }
   return lines;
 }
 
+// The lines of text that tell of failed files.
+std::vector<std::string_view> FailedLines(std::string_view text) {
+  std::vector<std::string_view> lines = Lines(text);
+  std::erase_if(lines, [](std::string_view line) { return line.substr(0, kFailedPrefix.size()) != kFailedPrefix; });
+  return lines;
+}
+
 // The last line of text that holds more than blanks.
 std::string LastLine(std::string_view text) {
-  std::string_view last;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    if (!line.empty()) last = line;
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return std::string(last);
+  const std::vector<std::string_view> lines = Lines(text);
+  const auto last = std::find_if(lines.rbegin(), lines.rend(), [](std::string_view line) { return !line.empty(); });
+  return last == lines.rend() ? std::string() : std::string(*last);
 }
 
 // One after another, here: the line of each file that failed; returns how
@@ -60,8 +62,8 @@ std::size_t DumpInTurn(const std::vector<std::string>& files) {
 // otherwise than a batch does (a signal, a crash) fails its files that it
 // did not tell of. Returns how many failed.
 std::size_t TellShare(const std::vector<std::string>& share, const TChildEnd& end) {
-  const std::vector<std::string> lines = FailedLines(end.Err);
-  for (const std::string& line : lines) ConsoleErr(line + "\n");
+  const std::vector<std::string_view> lines = FailedLines(end.Err);
+  for (const std::string_view line : lines) ConsoleErr(std::string(line) + "\r\n");
   if (end.ExitCode == kExitDumped || (end.ExitCode == kExitFailed && !lines.empty())) return lines.size();
   std::string reason = LastLine(end.Err);
   if (reason.empty()) reason = "its run ended with exit code " + IntText(end.ExitCode);

@@ -82,10 +82,7 @@ class TPosixFileApi final : public TFileApi {
       throw IoError("cannot open '" + name + "': not a regular file", TIoFault::NotRegular);
     }
     if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) CloseAndFail(fd, "cannot open", name);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    files_[fd] = {Identity(st), name, !read_write};
+    Remember(fd, st, name, !read_write);
     return fd;
   }
 
@@ -209,11 +206,13 @@ class TPosixFileApi final : public TFileApi {
     throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
   }
 
-  void Remember(int fd, const struct stat& st, const std::string& name) {
+  // Keeps what later calls need of a file just opened: its identity for
+  // the share rule, its name for messages.
+  void Remember(int fd, const struct stat& st, const std::string& name, bool denies_write = false) {
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-    files_[fd] = {Identity(st), name, false};
+    files_[fd] = {Identity(st), name, denies_write};
   }
 
   // What stands at name may be replaced: nothing, a file that is not the

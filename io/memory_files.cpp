@@ -26,6 +26,14 @@ std::vector<std::string> TMemoryFiles::Names() const {
   return names;
 }
 
+namespace {
+
+[[noreturn]] void RefuseInput(const std::string& name) {
+  throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
+}
+
+}  // namespace
+
 bool TMemoryFiles::HeldWithoutWriteSharing(const std::shared_ptr<std::string>& bytes) const {
   for (const auto& [handle, file] : open_)
     if (file.denies_write && file.bytes == bytes) return true;
@@ -46,16 +54,14 @@ TFileHandle TMemoryFiles::OpenExisting(const std::string& name, bool read_write)
 TFileHandle TMemoryFiles::CreateOrTruncate(const std::string& name) {
   auto& bytes = files_[name];
   if (!bytes) bytes = std::make_shared<std::string>();
-  if (HeldWithoutWriteSharing(bytes))
-    throw IoError("cannot create '" + name + "': it is the input file, which is open for reading only");
+  if (HeldWithoutWriteSharing(bytes)) RefuseInput(name);
   bytes->clear();
   return Remember(bytes, name, false);
 }
 
 TFileHandle TMemoryFiles::CreateTemporary(const std::string& final_name, std::string& temp_name) {
   const auto it = files_.find(final_name);
-  if (it != files_.end() && HeldWithoutWriteSharing(it->second))
-    throw IoError("cannot create '" + final_name + "': it is the input file, which is open for reading only");
+  if (it != files_.end() && HeldWithoutWriteSharing(it->second)) RefuseInput(final_name);
   temp_name = final_name + ".tmp" + std::to_string(++temporaries_);
   auto bytes = std::make_shared<std::string>();
   files_[temp_name] = bytes;
