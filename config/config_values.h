@@ -1,8 +1,8 @@
 // tessel: dumps X2 BOB model files as commented text.
 #pragma once
 
-// The configuration of a run. LoadConfig writes it once before the input is
-// opened; every decoder reads it and nobody changes it afterwards.
+// The configuration of a run. LoadConfig builds it once; the run owns it
+// and passes it to every decoder as const.
 
 #include <array>
 #include <cstdint>
@@ -35,14 +35,9 @@ struct TConfig {
   std::array<TConstEntry, 256> ConstTable{};  // one entry per character code
   TConfigList ConfigList;                     // the formats section, sorted
   TFmt FormatTable;                           // the "$" entries of it
+
+  // The constant named by character c.
+  const TConstEntry& Const(char c) const { return ConstTable[static_cast<unsigned char>(c)]; }
 };
-
-// The run's configuration, owned here.
-extern TConfig Config;
-
-// The constant named by character c.
-inline const TConstEntry& Const(char c) {
-  return Config.ConstTable[static_cast<unsigned char>(c)];
-}
 
 }  // namespace tessel

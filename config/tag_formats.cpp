@@ -25,9 +25,9 @@ TFmt::iterator InsertionPlace(TFmt& table, std::int32_t tag) {
 }
 
 // With Convert off every letter counts as "I": the values stay raw.
-TFmtGroup MakeGroup(std::int32_t count, char letter) {
-  if (!Config.Convert) letter = 'I';
-  const TConstEntry& constant = Const(letter);
+TFmtGroup MakeGroup(const TConfig& config, std::int32_t count, char letter) {
+  if (!config.Convert) letter = 'I';
+  const TConstEntry& constant = config.Const(letter);
   TFmtGroup group;
   group.Count = count;
   group.Scaled = letter != 'I';
@@ -56,26 +56,26 @@ std::size_t GroupsFrom(std::size_t position, const std::string& text) {
 
 // The optional "-" and the groups of a format text. The groups are counted
 // first, so each format holds room for its own groups only.
-void ReadFormatText(TIFmt& format, const std::string& text) {
+void ReadFormatText(const TConfig& config, TIFmt& format, const std::string& text) {
   std::size_t position = 1;
   if (!text.empty() && text.front() == '-') {
-    format.Warn = Config.Warning && Config.Convert;
+    format.Warn = config.Warning && config.Convert;
     position = 2;
   }
   format.Groups.reserve(GroupsFrom(position, text));
   std::int32_t count = 0;
   char letter = 0;
-  while (ReadGroup(position, text, count, letter)) format.Groups.push_back(MakeGroup(count, letter));
+  while (ReadGroup(position, text, count, letter)) format.Groups.push_back(MakeGroup(config, count, letter));
   format.GroupCount = static_cast<std::int32_t>(format.Groups.size());
 }
 
 }  // namespace
 
-void ParseFormat(const std::string& key, const std::string& text) {
+void ParseFormat(TConfig& config, const std::string& key, const std::string& text) {
   if (!IsFormatKey(key)) return;
-  TFmt& table = Config.FormatTable;
+  TFmt& table = config.FormatTable;
   const std::int32_t tag = HexTagValue(key);
-  ReadFormatText(*table.insert(InsertionPlace(table, tag), NewFormat(tag)), text);
+  ReadFormatText(config, *table.insert(InsertionPlace(table, tag), NewFormat(tag)), text);
 }
 
 std::vector<TFormatPlace> FormatOrder(const TConfigList& list) {
@@ -89,14 +89,13 @@ std::vector<TFormatPlace> FormatOrder(const TConfigList& list) {
   return places;
 }
 
-void AppendFormat(std::int32_t tag, const std::string& text) {
-  ReadFormatText(Config.FormatTable.emplace_back(NewFormat(tag)), text);
+void AppendFormat(TConfig& config, std::int32_t tag, const std::string& text) {
+  ReadFormatText(config, config.FormatTable.emplace_back(NewFormat(tag)), text);
 }
 
 // Both comparisons are made in every round, so a round that meets an equal
 // tag ends the search: among equal tags, the first one met is found.
-std::int32_t FindFormat(std::int32_t tag) {
-  const TFmt& table = Config.FormatTable;
+std::int32_t FindFormat(const TFmt& table, std::int32_t tag) {
   if (table.empty()) return -1;
   std::int64_t left = 0;
   std::int64_t right = static_cast<std::int64_t>(table.size()) - 1;

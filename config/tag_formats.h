@@ -12,6 +12,8 @@
 
 namespace tessel {
 
+struct TConfig;
+
 struct TFmtGroup {
   std::int32_t Count = 0;   // values of the record in this group, never negative
   bool Scaled = false;      // multiplied by Scale before writing
@@ -31,7 +33,7 @@ using TFmt = std::vector<TIFmt>;
 
 // Adds the format of one formats-section entry when key begins with "$".
 // Throws TConvertError for a "$" key that is no hexadecimal tag.
-void ParseFormat(const std::string& key, const std::string& text);
+void ParseFormat(TConfig& config, const std::string& key, const std::string& text);
 // ParseFormat for a whole section in n log n, and without moving formats
 // about: FormatOrder gives the "$" entries of the list in the order their
 // formats take in the table (by tag, equal tags in list order), and
@@ -44,10 +46,10 @@ struct TFormatPlace {
 // Throws TConvertError for the first "$" key in list order that is no
 // hexadecimal tag.
 std::vector<TFormatPlace> FormatOrder(const TConfigList& list);
-// Adds a format at the table's end.
-void AppendFormat(std::int32_t tag, const std::string& text);
-// Position in FormatTable of an entry with this tag, or -1.
-std::int32_t FindFormat(std::int32_t tag);
+// Adds a format at the end of config's FormatTable.
+void AppendFormat(TConfig& config, std::int32_t tag, const std::string& text);
+// Position in table of an entry with this tag, or -1.
+std::int32_t FindFormat(const TFmt& table, std::int32_t tag);
 
 // The readers of a format text; positions count characters from 1.
 std::int32_t ReadNumber(std::size_t& position, const std::string& text);

@@ -84,14 +84,14 @@ char ConstKind(std::string_view text) {
 
 }  // namespace
 
-std::int32_t SetConstant(const std::string& name, const std::string& value) {
+std::int32_t SetConstant(TConfig& config, const std::string& name, const std::string& value) {
   if (name.size() != 1) return kConstBadName;
   const std::size_t comma = value.find(',');
   if (comma == std::string::npos) return kConstNoComma;
   const char kind = ConstKind(TrimControls(std::string_view(value).substr(comma + 1)));
   if (kind == 0) return kConstBadKind;
   const double number = DecimalValue(std::string_view(value).substr(0, comma));
-  Config.ConstTable[static_cast<unsigned char>(name[0])] = TConstEntry{kind, number};
+  config.ConstTable[static_cast<unsigned char>(name[0])] = TConstEntry{kind, number};
   return 0;
 }
 
@@ -102,58 +102,58 @@ std::string CleanValue(std::string_view value) {
   return std::string(TrimControls(text));
 }
 
-TConfigError ReadSystemSection(const TIniFile& ini) {
-  TConfigList& list = Config.ConfigList;
+TConfigError ReadSystemSection(const TIniFile& ini, TConfig& config) {
+  TConfigList& list = config.ConfigList;
   list.Assign(ini.ReadSection("System"));
-  ReadText(list, "OutputExt", Config.OutputExt);
-  ReadText(list, "Default", Config.FormatSection);
-  ReadSwitch(list, "Verbose", Config.Verbose);
-  ReadSwitch(list, "Convert", Config.Convert);
-  ReadSwitch(list, "Warning", Config.Warning);
-  ReadSwitch(list, "Offsets", Config.Offsets);
-  return CheckOutputExt(Config.OutputExt);
+  ReadText(list, "OutputExt", config.OutputExt);
+  ReadText(list, "Default", config.FormatSection);
+  ReadSwitch(list, "Verbose", config.Verbose);
+  ReadSwitch(list, "Convert", config.Convert);
+  ReadSwitch(list, "Warning", config.Warning);
+  ReadSwitch(list, "Offsets", config.Offsets);
+  return CheckOutputExt(config.OutputExt);
 }
 
 // The first bad entry ends the reading.
-TConfigError ReadConstSection(const TIniFile& ini) {
-  TConfigList& list = Config.ConfigList;
+TConfigError ReadConstSection(const TIniFile& ini, TConfig& config) {
+  TConfigList& list = config.ConfigList;
   list.Assign(ini.ReadSection("Const"));
   for (int i = 0; i < list.Count(); ++i) {
     const std::string name(list.Name(i));
     // Every line of a key carries its first line's value, so the entry's
     // own value is the value by its name.
-    const std::int32_t error = SetConstant(name, CleanValue(list.ValueAt(i)));
+    const std::int32_t error = SetConstant(config, name, CleanValue(list.ValueAt(i)));
     if (error != 0) return {error, std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + MessageValue(name)};
   }
   return {};
 }
 
 // The section stays in ConfigList, sorted, for the extra-tag texts.
-void ReadFormatSection(const TIniFile& ini) {
-  TConfigList& list = Config.ConfigList;
-  list.Assign(ini.ReadSection(Config.FormatSection));
+void ReadFormatSection(const TIniFile& ini, TConfig& config) {
+  TConfigList& list = config.ConfigList;
+  list.Assign(ini.ReadSection(config.FormatSection));
   list.Sort();
   const std::vector<TFormatPlace> places = FormatOrder(list);
-  Config.FormatTable.reserve(places.size());
-  for (const TFormatPlace& place : places) AppendFormat(place.Tag, CleanValue(list.ValueAt(place.Index)));
+  config.FormatTable.reserve(places.size());
+  for (const TFormatPlace& place : places) AppendFormat(config, place.Tag, CleanValue(list.ValueAt(place.Index)));
 }
 
-TConfigError LoadConfigText(std::string text) {
-  Config = TConfig{};
+TConfigError LoadConfigText(std::string text, TConfig& config) {
+  config = TConfig{};
   const TIniFile ini(std::move(text));
-  if (TConfigError error = ReadSystemSection(ini); error) return error;
-  if (TConfigError error = ReadConstSection(ini); error) return error;
-  ReadFormatSection(ini);
+  if (TConfigError error = ReadSystemSection(ini, config); error) return error;
+  if (TConfigError error = ReadConstSection(ini, config); error) return error;
+  ReadFormatSection(ini, config);
   return {};
 }
 
-TConfigError LoadConfig(const std::string& config_name) {
+TConfigError LoadConfig(const std::string& config_name, TConfig& config) {
   std::string text = ReadWholeFile(config_name);
   TConfigError error = CheckConfigForm(text);
   if (error) {
-    Config = TConfig{};
+    config = TConfig{};
   } else {
-    error = LoadConfigText(std::move(text));
+    error = LoadConfigText(std::move(text), config);
   }
   if (error) error.Message = config_name + ": " + error.Message;  // which file, when there are several
   return error;

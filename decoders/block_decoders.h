@@ -9,36 +9,36 @@
 #include <cstdint>
 
 #include "decoders/body_model.h"
-#include "io/file_buff.h"
+#include "decoders/decoder.h"
 
 namespace tessel {
 
 // A model: INFO, MAT5 and BODY sub-blocks, "/BOB".
-void DumpBOB1(TIOStream& in, TIOStream& out);
+void DumpBOB1(TDecoder& d);
 // A free-text comment, "/INF".
-void DumpINFO(TIOStream& in, TIOStream& out);
+void DumpINFO(TDecoder& d);
 // The material table; material_count receives the declared count.
-void DumpMAT5(TIOStream& in, TIOStream& out, std::int32_t& material_count);
+void DumpMAT5(TDecoder& d, std::int32_t& material_count);
 // The geometry: bodies of points, parts, bones and weights, "/BOD".
-void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count);
-void DumpBONE(TIOStream& in, TIOStream& out);
+void DumpBODY(TDecoder& d, std::int32_t material_count);
+void DumpBONE(TDecoder& d);
 // The body's tables, read into body.
-void ReadPOIN(TIOStream& in, TIOStream& out, TBodyModel& body);
-void ReadWEIG(TIOStream& in, TIOStream& out, TBodyModel& body);
-void ReadPART(TIOStream& in, TIOStream& out, TBodyModel& body);
+void ReadPOIN(TDecoder& d, TBodyModel& body);
+void ReadWEIG(TDecoder& d, TBodyModel& body);
+void ReadPART(TDecoder& d, TBodyModel& body);
 
 // A scene: optional INFO, version, paths, "/CUT".
-void DumpCUT1(TIOStream& in, TIOStream& out);
-void DumpVER(TIOStream& in, TIOStream& out);
-void DumpPATH(TIOStream& in, TIOStream& out);
-void DumpNAME(TIOStream& in, TIOStream& out);
-void DumpCONS(TIOStream& in, TIOStream& out);
-void DumpNOTE(TIOStream& in, TIOStream& out);
+void DumpCUT1(TDecoder& d);
+void DumpVER(TDecoder& d);
+void DumpPATH(TDecoder& d);
+void DumpNAME(TDecoder& d);
+void DumpCONS(TDecoder& d);
+void DumpNOTE(TDecoder& d);
 // The extra-tag text of a path whose value stood at offset in the input.
-void WriteExtraTag(std::int32_t extra_tag, std::int64_t offset, TIOStream& out);
+void WriteExtraTag(TDecoder& d, std::int32_t extra_tag, std::int64_t offset);
 // Frames of tagged parameter records, "/STA".
-void DumpSTAT(TIOStream& in, TIOStream& out);
+void DumpSTAT(TDecoder& d);
 // One record whose tag has just been read; false when the tag has no format.
-bool DumpTagParams(TIOStream& in, TIOStream& out, std::int32_t tag);
+bool DumpTagParams(TDecoder& d, std::int32_t tag);
 
 }  // namespace tessel

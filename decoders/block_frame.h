@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "io/cp1251.h"
-#include "io/file_buff.h"
+#include "decoders/decoder.h"
 
 namespace tessel {
 
@@ -18,7 +18,7 @@ inline constexpr std::string_view kInputEndedLine = CP1251("//Err: Неожид�
 
 namespace block_frame_detail {
 // Writes kInputEndedLine the first time it is called for the input.
-void ReportInputEnded(TIOStream& in, TIOStream& out);
+void ReportInputEnded(TDecoder& d);
 }  // namespace block_frame_detail
 
 // With Offsets on, every message line of the dump ("//Err: ", "//Warn: ",
@@ -26,29 +26,29 @@ void ReportInputEnded(TIOStream& in, TIOStream& out);
 // after the line's first ": " stand "@", the byte offset in eight
 // hexadecimal digits and a blank. start is the line's beginning, prefix
 // included; with Offsets off it is returned as it is.
-std::string MessageStart(std::string_view start, std::int64_t offset);
+std::string MessageStart(const TConfig& config, std::string_view start, std::int64_t offset);
 // The offset of the value of size bytes just read; once the input has
 // ended, where the value cut short by the end began.
-inline std::int64_t OffsetOfLast(TIOStream& in, std::int64_t size) {
+inline std::int64_t OffsetOfLast(TInStream& in, std::int64_t size) {
   const bool cut_short = in.PastEnd() && in.Position() == in.ShortReadEnd();
   return cut_short ? in.ShortReadStart() : in.Position() - size;
 }
 
 // True once the input is exhausted; the first time it says so in the dump.
 // Inline: every counted loop asks it once per item.
-inline bool InputEnded(TIOStream& in, TIOStream& out) {
-  if (!in.PastEnd()) return false;
-  block_frame_detail::ReportInputEnded(in, out);
+inline bool InputEnded(TDecoder& d) {
+  if (!d.In.PastEnd()) return false;
+  block_frame_detail::ReportInputEnded(d);
   return true;
 }
 
 // Reads the value where the closing tag (for instance "/POI") should stand;
 // if it is not there, writes "//Err: Отсутствует закрывающий оператор " +
 // closing + "\r\n". Returns whether it was there.
-bool CheckClosingTag(TIOStream& in, TIOStream& out, const char (&closing)[5]);
+bool CheckClosingTag(TDecoder& d, const char (&closing)[5]);
 
 // Bytes left in the input after the current position (0 when exhausted):
 // the most a count read from the file may size a table by.
-std::int64_t BytesLeft(TIOStream& in);
+std::int64_t BytesLeft(TInStream& in);
 
 }  // namespace tessel

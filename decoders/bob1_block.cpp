@@ -8,7 +8,8 @@
 #include "decoders/block_tags.h"
 #include "decoders/unexpected_tag.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 
@@ -20,22 +21,22 @@ constexpr int kCountedBlocks = 2;
 
 // Reads the model's sub-blocks up to its second counted one, or up to a
 // value that opens none of them.
-void DumpModelBlocks(TIOStream& in, TIOStream& out) {
+void DumpModelBlocks(TDecoder& d) {
   std::int32_t material_count = 0;
   int counted = 0;
   while (counted < kCountedBlocks) {
-    const std::int32_t tag = ReadLong(in);
-    if (InputEnded(in, out)) return;  // no tag was there to read
+    const std::int32_t tag = ReadLong(d.In);
+    if (InputEnded(d)) return;  // no tag was there to read
     if (tag == kTagBODY) {
-      DumpBODY(in, out, material_count);
+      DumpBODY(d, material_count);
       ++counted;
     } else if (tag == kTagINFO) {
-      DumpINFO(in, out);
+      DumpINFO(d);
     } else if (tag == kTagMAT5) {
-      DumpMAT5(in, out, material_count);
+      DumpMAT5(d, material_count);
       ++counted;
     } else {
-      WriteUnexpectedTag(in, out, CP1251("//Err: Ждали INFO/MAT5/BODY, обнаружили "), tag,
+      WriteUnexpectedTag(d, CP1251("//Err: Ждали INFO/MAT5/BODY, обнаружили "), tag,
                          CP1251("//Err: Неверный формат структуры BOB1. Пропускаем.\r\n"));
       return;
     }
@@ -44,11 +45,11 @@ void DumpModelBlocks(TIOStream& in, TIOStream& out) {
 
 }  // namespace
 
-void DumpBOB1(TIOStream& in, TIOStream& out) {
-  if (Config.Verbose) WriteText(out, "//BOB1\r\n");
-  DumpModelBlocks(in, out);
-  CheckClosingTag(in, out, "/BOB");
-  if (Config.Verbose) WriteText(out, "// End BOB1\r\n");
+void DumpBOB1(TDecoder& d) {
+  if (d.Config.Verbose) WriteText(d.Out, "//BOB1\r\n");
+  DumpModelBlocks(d);
+  CheckClosingTag(d, "/BOB");
+  if (d.Config.Verbose) WriteText(d.Out, "// End BOB1\r\n");
 }
 
 }  // namespace tessel

@@ -13,7 +13,8 @@
 #include "decoders/point_merge.h"
 #include "decoders/unexpected_tag.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
@@ -26,41 +27,41 @@ constexpr int kCountedBlocks = 2;
 
 // The body's two header values, written whatever Verbose says; false when
 // the input ended inside them.
-bool DumpBodyHeader(TIOStream& in, TIOStream& out) {
-  const std::int32_t first = ReadLong(in);
-  const std::int32_t second = ReadLong(in);
-  if (InputEnded(in, out)) return false;
+bool DumpBodyHeader(TDecoder& d) {
+  const std::int32_t first = ReadLong(d.In);
+  const std::int32_t second = ReadLong(d.In);
+  if (InputEnded(d)) return false;
   std::string line;
   AppendInt(line, first);
   line += "; // ";
   AppendInt(line, second);
   line += " Automatic body size\r\n";
-  WriteText(out, line);
+  WriteText(d.Out, line);
   return true;
 }
 
 // Reads the body's sub-blocks up to its second counted one, or up to a
 // value that opens none of them. In the converted form the points are
 // merged while the blocks after the POIN block are read.
-void ReadBodyBlocks(TIOStream& in, TIOStream& out, TBodyModel& body, TMergeAhead& merge) {
+void ReadBodyBlocks(TDecoder& d, TBodyModel& body, TMergeAhead& merge) {
   int counted = 0;
   while (counted < kCountedBlocks) {
-    const std::int32_t tag = ReadLong(in);
-    if (InputEnded(in, out)) return;  // no tag was there to read
+    const std::int32_t tag = ReadLong(d.In);
+    if (InputEnded(d)) return;  // no tag was there to read
     if (tag == kTagBONE) {
-      DumpBONE(in, out);
+      DumpBONE(d);
     } else if (tag == kTagPART) {
-      ReadPART(in, out, body);
+      ReadPART(d, body);
       ++counted;
     } else if (tag == kTagPOIN) {
       merge.Drop();
-      ReadPOIN(in, out, body);
-      if (Config.Convert) merge.Start();
+      ReadPOIN(d, body);
+      if (d.Config.Convert) merge.Start();
       ++counted;
     } else if (tag == kTagWEIG) {
-      ReadWEIG(in, out, body);
+      ReadWEIG(d, body);
     } else {
-      WriteUnexpectedTag(in, out, CP1251("//Err: Ждали POIN/PART/BONE/WEIG, обнаружили "), tag,
+      WriteUnexpectedTag(d, CP1251("//Err: Ждали POIN/PART/BONE/WEIG, обнаружили "), tag,
                          CP1251("//Err: Неверный формат структуры BODY. Пропускаем.\r\n"));
       return;
     }
@@ -69,39 +70,39 @@ void ReadBodyBlocks(TIOStream& in, TIOStream& out, TBodyModel& body, TMergeAhead
 
 // One body: header, sub-blocks, tables. Each body starts from an empty
 // model, so that it shows nothing of the body before it.
-void DumpOneBody(TIOStream& in, TIOStream& out, TBodyModel& body) {
+void DumpOneBody(TDecoder& d, TBodyModel& body) {
   body.Reset();
-  if (!DumpBodyHeader(in, out)) return;  // a body cut short in its header has no tables
-  TMergeAhead merge(body);
-  ReadBodyBlocks(in, out, body, merge);
-  if (Config.Convert) merge.Await();
-  WriteBody(body, out);
-  if (Config.Verbose) WriteText(out, "// End BODY \r\n");
+  if (!DumpBodyHeader(d)) return;  // a body cut short in its header has no tables
+  TMergeAhead merge(body, d.Tables);
+  ReadBodyBlocks(d, body, merge);
+  if (d.Config.Convert) merge.Await();
+  WriteBody(d, body);
+  if (d.Config.Verbose) WriteText(d.Out, "// End BODY \r\n");
 }
 
-void WriteBodySeparator(TIOStream& out) {
-  WriteText(out, "\r\n");
-  if (Config.Verbose) WriteText(out, "// Next BODY\r\n");
+void WriteBodySeparator(TDecoder& d) {
+  WriteText(d.Out, "\r\n");
+  if (d.Config.Verbose) WriteText(d.Out, "// Next BODY\r\n");
 }
 
 }  // namespace
 
-void DumpBODY(TIOStream& in, TIOStream& out, std::int32_t material_count) {
+void DumpBODY(TDecoder& d, std::int32_t material_count) {
   TBodyModel model;
-  const std::int32_t body_count = ReadWord(in);
-  if (Config.Verbose && !InputEnded(in, out)) {
+  const std::int32_t body_count = ReadWord(d.In);
+  if (d.Config.Verbose && !InputEnded(d)) {
     std::string line("//# body ");
     AppendInt(line, body_count);
     line += "\r\n";
-    WriteText(out, line);
+    WriteText(d.Out, line);
   }
   model.BodyParts.MaterialCount = material_count;
-  for (std::int32_t body = 1; body <= body_count && !InputEnded(in, out); ++body) {
-    if (body > 1) WriteBodySeparator(out);
-    DumpOneBody(in, out, model);
+  for (std::int32_t body = 1; body <= body_count && !InputEnded(d); ++body) {
+    if (body > 1) WriteBodySeparator(d);
+    DumpOneBody(d, model);
   }
-  CheckClosingTag(in, out, "/BOD");
-  if (Config.Verbose) WriteText(out, "// End BODY \r\n");
+  CheckClosingTag(d, "/BOD");
+  if (d.Config.Verbose) WriteText(d.Out, "// End BODY \r\n");
 }
 
 }  // namespace tessel

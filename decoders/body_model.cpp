@@ -32,7 +32,7 @@ std::size_t TakeUnreadPoints(std::size_t wanted) {
   return given;
 }
 
-std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes) {
+std::size_t TableSize(TInStream& in, std::int32_t count, std::int64_t item_bytes) {
   if (count <= 0) return 0;
   const std::int64_t room = std::min(BytesLeft(in) / item_bytes, kMaxTableSize);
   return static_cast<std::size_t>(std::min<std::int64_t>(count, room));

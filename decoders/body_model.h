@@ -28,7 +28,7 @@
 #include <span>
 #include <vector>
 
-#include "io/file_buff.h"
+#include "decoders/decoder.h"
 
 namespace tessel {
 
@@ -114,7 +114,7 @@ inline int KnownValueCount(std::int32_t point_tag) {
 // The same, but an unknown tag also writes the point-tag error line to out
 // (defined with the POIN reader).
 // The error line reports the input offset offset.
-int PointValueCount(std::int32_t point_tag, TIOStream& out, std::int64_t offset);
+int PointValueCount(TDecoder& d, std::int32_t point_tag, std::int64_t offset);
 
 // A point is at least its tag and the 7 values of the smallest kind.
 inline constexpr std::int64_t kMinPointBytes = 2 + 7 * 4;
@@ -134,7 +134,7 @@ std::size_t TakeUnreadPoints(std::size_t wanted);
 // The number of table entries a count read from the input may claim: never
 // below 0, and never more than the bytes left in the input can hold when
 // each item takes at least item_bytes (nor more than 32-bit indices reach).
-std::size_t TableSize(TIOStream& in, std::int32_t count, std::int64_t item_bytes);
+std::size_t TableSize(TInStream& in, std::int32_t count, std::int64_t item_bytes);
 
 // A hint that the memory at p is read soon: the writers of a body read its
 // tables out of order, and tables of millions of points are far larger

@@ -10,9 +10,10 @@
 #include "config/config_values.h"
 #include "decoders/point_merge.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
-#include "io/text_pieces.h"
+#include "io/table_writer.h"
 #include "io/text_writer.h"
 
 namespace tessel {
@@ -20,7 +21,7 @@ namespace tessel {
 namespace {
 
 // The tables have millions of rows: each table is written in pieces of
-// rows (WriteRows, io/text_pieces.h), each piece through a TDumpWriter that
+// rows (TTableWriter::WriteRows, io/table_writer.h), each piece through a TDumpWriter that
 // formats every number straight into the dump or the piece's memory, each
 // row (or each weight entry) into one room of it. Lines written by other
 // means (the point-tag error line) come after the table's pieces.
@@ -51,9 +52,9 @@ std::int64_t RoundedPosition(const TPoint& points, const TIPoint& p, std::uint32
 // positions, then the comment.
 constexpr std::size_t kPointRowRoom = 12 * TTextRoom::kIntRoom + kCommentRoom;
 
-void WritePoint(TTextRoom& room, const TPoint& points, const TIPoint& p, int value_count) {
-  if (Config.Convert) {
-    const double f = Const('F').Value;
+void WritePoint(TTextRoom& room, const TConfig& config, const TPoint& points, const TIPoint& p, int value_count) {
+  if (config.Convert) {
+    const double f = config.Const('F').Value;
     for (std::uint32_t j = 0; j < 3; ++j) WriteField(room, RoundedPosition(points, p, j, f));
     return;
   }
@@ -67,8 +68,8 @@ constexpr std::size_t kEntryRoom = TTextRoom::kIntRoom + TTextRoom::kFixedRoom;
 constexpr std::size_t kWeightsRowRoom = TTextRoom::kIntRoom + kCommentRoom;
 
 // A point's weights, one room per entry: a point may have thousands.
-void WriteWeights(TDumpWriter& text, std::span<const TWeight> weights) {
-  if (!Config.Convert) {
+void WriteWeights(TDumpWriter& text, const TConfig& config, std::span<const TWeight> weights) {
+  if (!config.Convert) {
     text.Int(static_cast<std::int64_t>(weights.size()), "; ");
     for (const TWeight& w : weights) {
       TTextRoom room = text.Reserve(kEntryRoom);
@@ -78,7 +79,7 @@ void WriteWeights(TDumpWriter& text, std::span<const TWeight> weights) {
     }
     return;
   }
-  const double scale = Const('W').Value;
+  const double scale = config.Const('W').Value;
   for (const TWeight& w : weights) {
     TTextRoom room = text.Reserve(kEntryRoom);
     WriteField(room, w.Bone);
@@ -134,11 +135,11 @@ constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
 
 // The records are made without zeros, so each page of them is first
 // touched by the worker that fills it.
-std::unique_ptr<TEntryPoint[]> GatherEntryPoints(const TBodyModel& body) {
+std::unique_ptr<TEntryPoint[]> GatherEntryPoints(TTableWriter& tables, const TBodyModel& body) {
   const TPoint& points = body.BodyPoints;
   const std::size_t n = points.Points.size();
   auto table = std::make_unique_for_overwrite<TEntryPoint[]>(n);
-  RunOnPieces(n, [&table, &points, &body](std::size_t begin, std::size_t end) {
+  tables.RunOnPieces(n, [&table, &points, &body](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const TIPoint& p = points.Points[i];
       const int value_count = KnownValueCount(p.PointTag);
@@ -157,10 +158,10 @@ TEntryPoint EntryPoint(std::span<const TEntryPoint> table, const TIndex& point_m
   return {MergedIndex(point_map, index), {0, 0}, -1};
 }
 
-// The corner pair scaled by C, each followed by "; ", then " ".
-void WriteCornerPair(TTextRoom& room, const TEntryPoint& p) {
-  WriteScaled(room, p.corner[0]);
-  WriteScaled(room, p.corner[1]);
+// The corner pair scaled by c, each followed by "; ", then " ".
+void WriteCornerPair(TTextRoom& room, double c, const TEntryPoint& p) {
+  room.Fixed(static_cast<double>(p.corner[0]) * c, "; ");
+  room.Fixed(static_cast<double>(p.corner[1]) * c, "; ");
   room.Text(" ");
 }
 
@@ -169,7 +170,7 @@ void WriteCornerPair(TTextRoom& room, const TEntryPoint& p) {
 constexpr std::size_t kConvertedRowRoom =
     6 * TTextRoom::kIntRoom + kUnknownTagRoom + 5 + 6 * TTextRoom::kFixedRoom + 3 + kCommentRoom;
 
-void WriteConvertedEntry(TTextRoom& room, const TBodyModel& body, const TPartEntry& e,
+void WriteConvertedEntry(TTextRoom& room, double c, const TBodyModel& body, const TPartEntry& e,
                          std::span<const TEntryPoint> table) {
   const TPart& parts = body.BodyParts;
   const TIndex& point_map = body.PointMap;
@@ -189,7 +190,7 @@ void WriteConvertedEntry(TTextRoom& room, const TBodyModel& body, const TPartEnt
     room.Text("-25; ");
     WriteField(room, last);
   }
-  for (const TEntryPoint& p : corners) WriteCornerPair(room, p);
+  for (const TEntryPoint& p : corners) WriteCornerPair(room, c, p);
 }
 
 // The converted form reads ahead: the records of the entry kReadAhead
@@ -231,24 +232,24 @@ std::size_t KnownRows(const TPointTable& table) {
 
 // Entries [begin, end) of the part table; a material line (plain form)
 // wherever the material differs from the entry before.
-void WritePartEntries(TDumpWriter& text, const TBodyModel& body, std::span<const TEntryPoint> table,
-                      std::size_t begin, std::size_t end) {
+void WritePartEntries(TDumpWriter& text, const TConfig& config, const TBodyModel& body,
+                      std::span<const TEntryPoint> table, std::size_t begin, std::size_t end) {
   const TPart& parts = body.BodyParts;
   std::int32_t material = begin == 0 ? -1 : parts.Entries[begin - 1].Material;
   TDecimalCounter row(begin);
   for (std::size_t i = begin; i < end; ++i) {
     const TPartEntry& e = parts.Entries[i];
-    TTextRoom room = text.Reserve(Config.Convert ? kConvertedRowRoom : kPlainRowRoom);
+    TTextRoom room = text.Reserve(config.Convert ? kConvertedRowRoom : kPlainRowRoom);
     if (e.Material != material) {
       material = e.Material;
-      if (!Config.Convert) {
+      if (!config.Convert) {
         room.Text(kMaterialLine);
         room.Int(material, "\r\n");
       }
     }
-    if (Config.Convert) {
+    if (config.Convert) {
       PrefetchEntryPoints(parts.Entries, i, table);
-      WriteConvertedEntry(room, body, e, table);
+      WriteConvertedEntry(room, config.Const('C').Value, body, e, table);
     } else {
       WritePlainEntry(room, e);
     }
@@ -259,45 +260,49 @@ void WritePartEntries(TDumpWriter& text, const TBodyModel& body, std::span<const
 
 }  // namespace
 
-void WriteBody(const TBodyModel& body, TIOStream& out) {
-  if (!Config.Convert) {
-    WritePOIN(body.BodyPoints, out);
-    WriteWEIGHTS(body.BodyPoints, out);
-    WriteParts(body, out);
+void WriteBody(TDecoder& d, const TBodyModel& body) {
+  if (!d.Config.Convert) {
+    WritePOIN(d, body.BodyPoints);
+    WriteWEIGHTS(d, body.BodyPoints);
+    WriteParts(d, body);
     return;
   }
   const TPointTable merged(body.MergedPoints, body.BodyPoints);
-  WritePOIN(merged, out);
-  WriteWEIGHTS(merged, out);
-  WriteParts(body, out);
+  WritePOIN(d, merged);
+  WriteWEIGHTS(d, merged);
+  WriteParts(d, body);
 }
 
-void WritePOIN(const TPointTable& table, TIOStream& out) {
-  if (Config.Verbose) {
+void WritePOIN(TDecoder& d, const TPointTable& table) {
+  const TConfig& config = d.Config;
+  TOutStream& out = d.Out;
+  if (config.Verbose) {
     TDumpWriter text(out);
     WriteCountLine(text, "//POIN ", table.Count(), "\r\n");
   }
   const std::size_t rows = KnownRows(table);
-  WriteRows(out, rows, RowsOfRoom(kPointRowRoom), [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+  d.Tables.WriteRows(out, rows, RowsOfRoom(kPointRowRoom), [&](TDumpWriter& text, std::size_t begin, std::size_t end) {
     TDecimalCounter row(begin);
     for (std::size_t i = begin; i < end; ++i) {
       const TIPoint& p = table.At(i);
       TTextRoom room = text.Reserve(kPointRowRoom);
-      WritePoint(room, table.Source(), p, KnownValueCount(p.PointTag));
+      WritePoint(room, config, table.Source(), p, KnownValueCount(p.PointTag));
       WriteIndexComment(room, row);
       text.Filled(room);
     }
   });
   if (rows < table.Count()) {  // its error line
-    PointValueCount(table.At(rows).PointTag, out, table.Source().UnknownTagOffset);
+    PointValueCount(d, table.At(rows).PointTag, table.Source().UnknownTagOffset);
   }
   TDumpWriter text(out);
-  if (Config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
+  if (config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
   text.Text("\r\n\r\n");
 }
 
-void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
+void WriteWEIGHTS(TDecoder& d, const TPointTable& table) {
   if (!table.HasWeights()) return;
+  const TConfig& config = d.Config;
+  TOutStream& out = d.Out;
   {
     TDumpWriter text(out);
     WriteCountLine(text, "WEIGHTS ", table.Count(), ";\r\n");
@@ -307,40 +312,41 @@ void WriteWEIGHTS(const TPointTable& table, TIOStream& out) {
     for (std::size_t i = begin; i < end; ++i) entries += table.Source().WeightsOf(table.At(i)).size();
     return (end - begin) * kWeightsRowRoom + entries * kEntryRoom;
   };
-  WriteRows(out, table.Count(), text_bound, [&table](TDumpWriter& text, std::size_t begin, std::size_t end) {
+  d.Tables.WriteRows(out, table.Count(), text_bound, [&](TDumpWriter& text, std::size_t begin, std::size_t end) {
     TDecimalCounter row(begin);
     for (std::size_t i = begin; i < end; ++i) {
-      WriteWeights(text, table.Source().WeightsOf(table.At(i)));
+      WriteWeights(text, config, table.Source().WeightsOf(table.At(i)));
       TTextRoom room = text.Reserve(kCommentRoom);
       WriteIndexComment(room, row);
       text.Filled(room);
     }
   });
   TDumpWriter text(out);
-  if (Config.Convert) text.Text("-1;\r\n");
+  if (config.Convert) text.Text("-1;\r\n");
   text.Text("\r\n\r\n");
 }
 
-void WriteParts(const TBodyModel& body, TIOStream& out) {
+void WriteParts(TDecoder& d, const TBodyModel& body) {
+  const TConfig& config = d.Config;
+  TOutStream& out = d.Out;
   const TPart& parts = body.BodyParts;
   {
     TDumpWriter text(out);
     WriteCountLine(text, "//parts = ", parts.Entries.size(), "\r\n");
   }
-  const std::unique_ptr<TEntryPoint[]> records = Config.Convert ? GatherEntryPoints(body) : nullptr;
+  const std::unique_ptr<TEntryPoint[]> records = config.Convert ? GatherEntryPoints(d.Tables, body) : nullptr;
   const std::span<const TEntryPoint> table(records.get(), records ? body.BodyPoints.Points.size() : 0);
-  const std::size_t row_room = Config.Convert ? kConvertedRowRoom : kPlainRowRoom;
-  WriteRows(out, parts.Entries.size(), RowsOfRoom(row_room),
-            [&body, &table](TDumpWriter& text, std::size_t begin, std::size_t end) {
-              WritePartEntries(text, body, table, begin, end);
-            });
+  const std::size_t row_room = config.Convert ? kConvertedRowRoom : kPlainRowRoom;
+  d.Tables.WriteRows(out, parts.Entries.size(), RowsOfRoom(row_room),
+                     [&](TDumpWriter& text, std::size_t begin, std::size_t end) {
+                       WritePartEntries(text, config, body, table, begin, end);
+                     });
   TDumpWriter text(out);
-  if (Config.Convert) {
+  if (config.Convert) {
     text.Text("-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");
   }
   text.Text("\r\n");
 }
 
-void WriteScaled(TTextRoom& room, std::int32_t value) { room.Fixed(static_cast<double>(value) * Const('C').Value, "; "); }
 
 }  // namespace tessel

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "decoders/body_model.h"
-#include "io/file_buff.h"
+#include "decoders/decoder.h"
 #include "io/text_writer.h"
 
 namespace tessel {
@@ -38,12 +38,10 @@ class TPointTable {
 
 // The whole body, in the form Convert selects; with Convert on, of the
 // merged points, which must be made first (MergePoints).
-void WriteBody(const TBodyModel& body, TIOStream& out);
-void WritePOIN(const TPointTable& table, TIOStream& out);
+void WriteBody(TDecoder& d, const TBodyModel& body);
+void WritePOIN(TDecoder& d, const TPointTable& table);
 // Writes nothing for a table without weights.
-void WriteWEIGHTS(const TPointTable& table, TIOStream& out);
-void WriteParts(const TBodyModel& body, TIOStream& out);
-// Writes value times C in the fixed-point text, followed by "; ".
-void WriteScaled(TTextRoom& room, std::int32_t value);
+void WriteWEIGHTS(TDecoder& d, const TPointTable& table);
+void WriteParts(TDecoder& d, const TBodyModel& body);
 
 }  // namespace tessel

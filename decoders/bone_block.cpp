@@ -5,27 +5,28 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
 
-void DumpBONE(TIOStream& in, TIOStream& out) {
-  const std::int32_t bone_count = ReadLong(in);
+void DumpBONE(TDecoder& d) {
+  const std::int32_t bone_count = ReadLong(d.In);
   std::string line("BONES: ");
   AppendInt(line, bone_count);
   line += ";\r\n";
-  if (!InputEnded(in, out)) WriteText(out, line);  // no count cut short is shown
+  if (!InputEnded(d)) WriteText(d.Out, line);  // no count cut short is shown
   for (std::int32_t k = 0; k < bone_count; ++k) {
-    line = ReadZString(in);
-    if (InputEnded(in, out)) break;  // the name was cut short
+    line = ReadZString(d.In);
+    if (InputEnded(d)) break;  // the name was cut short
     line += ";  // ";
     AppendInt(line, k);
     line += "\r\n";
-    WriteText(out, line);
+    WriteText(d.Out, line);
   }
-  CheckClosingTag(in, out, "/BON");
-  WriteText(out, "\r\n");
+  CheckClosingTag(d, "/BON");
+  WriteText(d.Out, "\r\n");
 }
 
 }  // namespace tessel

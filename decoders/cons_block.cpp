@@ -7,31 +7,32 @@
 #include "config/config_values.h"
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
 
-void DumpCONS(TIOStream& in, TIOStream& out) {
-  const std::int32_t pair_count = ReadLong(in);
+void DumpCONS(TDecoder& d) {
+  const std::int32_t pair_count = ReadLong(d.In);
   std::string text("K ");
   AppendInt(text, pair_count);
   text += "; ";
-  if (!InputEnded(in, out)) WriteText(out, text);
+  if (!InputEnded(d)) WriteText(d.Out, text);
 
-  const double k = Const('K').Value;
+  const double k = d.Config.Const('K').Value;
   for (std::int32_t i = 0; i < pair_count; ++i) {
-    const std::int32_t integer = ReadLong(in);
-    const std::int32_t raw = ReadLong(in);
-    if (InputEnded(in, out)) break;  // the pair was cut short
+    const std::int32_t integer = ReadLong(d.In);
+    const std::int32_t raw = ReadLong(d.In);
+    if (InputEnded(d)) break;  // the pair was cut short
     text.clear();
     AppendInt(text, integer);
     text += ';';
     AppendFixed(text, static_cast<double>(raw) * k);
     text += "; ";
-    WriteText(out, text);
+    WriteText(d.Out, text);
   }
-  CheckClosingTag(in, out, "/CON");
+  CheckClosingTag(d, "/CON");
 }
 
 }  // namespace tessel

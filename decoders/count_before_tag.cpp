@@ -3,11 +3,12 @@
 
 #include <algorithm>
 
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 
-std::int32_t ReadCountBeforeTag(TIOStream& in) {
+std::int32_t ReadCountBeforeTag(TInStream& in) {
   const std::int64_t after_tag = in.Position();
   in.Seek(std::max<std::int64_t>(after_tag - 8, 0));
   const std::int32_t count = ReadLong(in);

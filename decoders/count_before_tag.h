@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "io/file_buff.h"
+#include "decoders/decoder.h"
 
 namespace tessel {
 
 // Entered just after the block's tag: steps back over the tag to the value
 // before it (never before the start of the input), reads it and returns to
 // where it was.
-std::int32_t ReadCountBeforeTag(TIOStream& in);
+std::int32_t ReadCountBeforeTag(TInStream& in);
 
 }  // namespace tessel

@@ -8,7 +8,8 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
@@ -18,16 +19,16 @@ namespace {
 // The configured text, exactly as the configuration reader delivered it
 // (comments, quotes and blanks in it belong to the dump line), found by the
 // list's index of names. Values above 255 have no key of two digits.
-std::string ConfiguredText(std::int32_t extra_tag) {
+std::string ConfiguredText(const TConfig& config, std::int32_t extra_tag) {
   if (extra_tag > 0xFF) return {};
   std::string key("N");
   AppendHexByte(key, static_cast<std::uint8_t>(extra_tag));
-  return std::string(Config.ConfigList.Value(key));
+  return std::string(config.ConfigList.Value(key));
 }
 
-void AppendFallback(std::string& line, std::int32_t extra_tag, std::int64_t offset) {
-  if (Config.Convert) {
-    line += MessageStart(CP1251("//Err: неизвестный доп. тег "), offset);
+void AppendFallback(const TConfig& config, std::string& line, std::int32_t extra_tag, std::int64_t offset) {
+  if (config.Convert) {
+    line += MessageStart(config, CP1251("//Err: неизвестный доп. тег "), offset);
     AppendHexLong(line, extra_tag);
     line += CP1251(". Пропущен.");
     return;
@@ -43,14 +44,14 @@ void AppendFallback(std::string& line, std::int32_t extra_tag, std::int64_t offs
 
 }  // namespace
 
-void WriteExtraTag(std::int32_t extra_tag, std::int64_t offset, TIOStream& out) {
+void WriteExtraTag(TDecoder& d, std::int32_t extra_tag, std::int64_t offset) {
   std::string line;
   if (extra_tag > 0) {
-    line = ConfiguredText(extra_tag);
-    if (line.empty()) AppendFallback(line, extra_tag, offset);
+    line = ConfiguredText(d.Config, extra_tag);
+    if (line.empty()) AppendFallback(d.Config, line, extra_tag, offset);
   }
   line += "\r\n";
-  WriteText(out, line);
+  WriteText(d.Out, line);
 }
 
 }  // namespace tessel

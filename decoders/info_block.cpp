@@ -5,16 +5,17 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 
-void DumpINFO(TIOStream& in, TIOStream& out) {
+void DumpINFO(TDecoder& d) {
   std::string line("// ");
-  line += ReadZString(in);  // copied byte for byte, CR and LF included
+  line += ReadZString(d.In);  // copied byte for byte, CR and LF included
   line += "\r\n\r\n";
-  WriteText(out, line);
-  CheckClosingTag(in, out, "/INF");
+  WriteText(d.Out, line);
+  CheckClosingTag(d, "/INF");
 }
 
 }  // namespace tessel

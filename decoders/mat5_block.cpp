@@ -6,7 +6,8 @@
 #include "config/config_values.h"
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
@@ -30,10 +31,10 @@ void AppendFlags(std::string& line, std::int32_t word) {
   line += (word & 0x08) != 0 ? "1; " : "0; ";
 }
 
-void BuildMaterialLine(std::string& line, const std::int32_t (&words)[kMaterialWords]) {
+void BuildMaterialLine(const TConfig& config, std::string& line, const std::int32_t (&words)[kMaterialWords]) {
   line = "MATERIAL5: ";
   for (std::int32_t i = 0; i < kMaterialWords; ++i) {
-    if (!Config.Convert) {
+    if (!config.Convert) {
       AppendWord(line, words[i]);
     } else if (i == kFlagsWord) {
       AppendFlags(line, words[i]);
@@ -46,18 +47,18 @@ void BuildMaterialLine(std::string& line, const std::int32_t (&words)[kMaterialW
 
 }  // namespace
 
-void DumpMAT5(TIOStream& in, TIOStream& out, std::int32_t& material_count) {
-  material_count = ReadLong(in);
+void DumpMAT5(TDecoder& d, std::int32_t& material_count) {
+  material_count = ReadLong(d.In);
   std::string line;
   for (std::int32_t m = 0; m < material_count; ++m) {
     std::int32_t words[kMaterialWords] = {};
-    ReadWords(in, kMaterialWords, words, kMaterialWords);
-    if (InputEnded(in, out)) break;  // no whole material was left to read
-    BuildMaterialLine(line, words);
-    WriteText(out, line);
+    ReadWords(d.In, kMaterialWords, words, kMaterialWords);
+    if (InputEnded(d)) break;  // no whole material was left to read
+    BuildMaterialLine(d.Config, line, words);
+    WriteText(d.Out, line);
   }
-  CheckClosingTag(in, out, "/MAT");
-  WriteText(out, "\r\n");
+  CheckClosingTag(d, "/MAT");
+  WriteText(d.Out, "\r\n");
 }
 
 }  // namespace tessel

@@ -5,16 +5,17 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 
-void DumpNAME(TIOStream& in, TIOStream& out) {
+void DumpNAME(TDecoder& d) {
   std::string line("N ");
-  line += ReadZString(in);
+  line += ReadZString(d.In);
   line += "; ";
-  if (!InputEnded(in, out)) WriteText(out, line);  // a name cut short is left out
-  CheckClosingTag(in, out, "/NAM");
+  if (!InputEnded(d)) WriteText(d.Out, line);  // a name cut short is left out
+  CheckClosingTag(d, "/NAM");
 }
 
 }  // namespace tessel

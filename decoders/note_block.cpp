@@ -6,32 +6,33 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/count_before_tag.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
 
-void DumpNOTE(TIOStream& in, TIOStream& out) {
-  const std::int32_t entry_count = ReadCountBeforeTag(in);
+void DumpNOTE(TDecoder& d) {
+  const std::int32_t entry_count = ReadCountBeforeTag(d.In);
   std::string line("// Note track length ");
   AppendInt(line, entry_count);
   line += "\r\nT\r\n";
-  WriteText(out, line);
+  WriteText(d.Out, line);
 
   for (std::int32_t i = 0; i < entry_count; ++i) {
-    const std::int32_t value = ReadLong(in);
-    std::string text = ReadZString(in);
-    if (InputEnded(in, out)) break;  // the entry was cut short
+    const std::int32_t value = ReadLong(d.In);
+    std::string text = ReadZString(d.In);
+    if (InputEnded(d)) break;  // the entry was cut short
     line.clear();
     AppendInt(line, value);
     line += "; ";
     line += text;
     line += ";\r\n";
-    WriteText(out, line);
+    WriteText(d.Out, line);
   }
-  WriteText(out, "-1;\r\n");
-  CheckClosingTag(in, out, "/NOT");
-  WriteText(out, "\r\n");
+  WriteText(d.Out, "-1;\r\n");
+  CheckClosingTag(d, "/NOT");
+  WriteText(d.Out, "\r\n");
 }
 
 }  // namespace tessel

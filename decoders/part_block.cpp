@@ -9,7 +9,8 @@
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 
@@ -19,13 +20,13 @@ namespace {
 constexpr std::int64_t kPartEntryBytes = 4 * 4;
 
 // The material index just read from in.
-void CheckMaterialIndex(TIOStream& in, TIOStream& out, const TPart& parts, std::int32_t material) {
+void CheckMaterialIndex(TDecoder& d, const TPart& parts, std::int32_t material) {
   if (material >= parts.MaterialCount) {
-    WriteText(out, MessageStart(CP1251("Err: Индекс материала > числа объявленных материалов.\r\n"), OffsetOfLast(in, 4)));
+    WriteText(d.Out, MessageStart(d.Config, CP1251("Err: Индекс материала > числа объявленных материалов.\r\n"), OffsetOfLast(d.In, 4)));
   }
 }
 
-TPartEntry ReadPartEntry(TIOStream& in, std::int32_t material) {
+TPartEntry ReadPartEntry(TInStream& in, std::int32_t material) {
   TPartEntry entry;
   entry.Material = material;
   entry.Point1 = ReadLong(in);
@@ -37,20 +38,22 @@ TPartEntry ReadPartEntry(TIOStream& in, std::int32_t material) {
 
 // The most entries the table can come to: those it holds and those the
 // bytes left in the input can hold.
-std::size_t MostEntries(TIOStream& in, const TPart& parts) {
+std::size_t MostEntries(TInStream& in, const TPart& parts) {
   return parts.Entries.size() + TableSize(in, std::numeric_limits<std::int32_t>::max(), kPartEntryBytes);
 }
 
 // The entries from number e on (up to count) that the input's window holds
 // whole, read straight from it onto the table's end; returns the number
 // after the last entry read.
-std::int32_t ReadWholeEntries(TIOStream& in, TPart& parts, std::int32_t material, std::int32_t e, std::int32_t count) {
+std::int32_t ReadWholeEntries(TInStream& in, TPart& parts, std::int32_t material, std::int32_t e, std::int32_t count) {
   std::vector<TPartEntry>& entries = parts.Entries;
-  const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count - e, in.WindowLeft() / kPartEntryBytes));
+  const std::span<const std::uint8_t> window = in.Window();
+  const auto n = static_cast<std::int32_t>(
+      std::min<std::int64_t>(count - e, static_cast<std::int64_t>(window.size()) / kPartEntryBytes));
   std::size_t total = entries.size();
   ReserveFor(entries, total + n, MostEntries(in, parts));
   entries.resize(total + n);
-  const std::uint8_t* p = in.ReadWindow(0);
+  const std::uint8_t* p = window.data();
   for (std::int32_t j = 0; j < n; ++j, p += kPartEntryBytes) {
     entries[total++] = {material, BigEndianLong(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12)};
   }
@@ -64,50 +67,50 @@ std::int32_t ReadWholeEntries(TIOStream& in, TPart& parts, std::int32_t material
 // the count all the same, so that a file cut short is read to its very
 // end; an entry cut short by the end is not kept, nor is room left for
 // entries that were never there.
-void ReadGroup(TIOStream& in, TIOStream& out, TPart& parts, std::size_t& total) {
-  const std::int32_t material = ReadLong(in);
-  CheckMaterialIndex(in, out, parts, material);
-  const std::int32_t count = ReadLong(in);
+void ReadGroup(TDecoder& d, TPart& parts, std::size_t& total) {
+  const std::int32_t material = ReadLong(d.In);
+  CheckMaterialIndex(d, parts, material);
+  const std::int32_t count = ReadLong(d.In);
   std::vector<TPartEntry>& entries = parts.Entries;
   entries.resize(total);
-  for (std::int32_t e = 0; e < count && !InputEnded(in, out); ++e) {
-    e = ReadWholeEntries(in, parts, material, e, count);
+  for (std::int32_t e = 0; e < count && !InputEnded(d); ++e) {
+    e = ReadWholeEntries(d.In, parts, material, e, count);
     if (e == count) break;
-    const TPartEntry entry = ReadPartEntry(in, material);
-    if (in.PastEnd()) break;
-    ReserveFor(entries, entries.size() + 1, MostEntries(in, parts));
+    const TPartEntry entry = ReadPartEntry(d.In, material);
+    if (d.In.PastEnd()) break;
+    ReserveFor(entries, entries.size() + 1, MostEntries(d.In, parts));
     entries.push_back(entry);
   }
   total = entries.size();
 }
 
-void ReadPartGroups(TIOStream& in, TIOStream& out, TPart& parts, std::size_t& total) {
-  const std::int32_t group_count = ReadWord(in);
-  for (std::int32_t g = 0; g < group_count && !InputEnded(in, out); ++g) ReadGroup(in, out, parts, total);
+void ReadPartGroups(TDecoder& d, TPart& parts, std::size_t& total) {
+  const std::int32_t group_count = ReadWord(d.In);
+  for (std::int32_t g = 0; g < group_count && !InputEnded(d); ++g) ReadGroup(d, parts, total);
 }
 
 // The value between two parts of one PART block: its meaning is unknown,
 // so it is read and passed over with a note.
-void ReadPartSeparator(TIOStream& in, TIOStream& out) {
-  ReadLong(in);
+void ReadPartSeparator(TDecoder& d) {
+  ReadLong(d.In);
   // The "c" in the second word is the Latin letter, as the line has always
   // been written.
-  WriteText(out, MessageStart(CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"), OffsetOfLast(in, 4)));
+  WriteText(d.Out, MessageStart(d.Config, CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"), OffsetOfLast(d.In, 4)));
 }
 
 }  // namespace
 
-void ReadPART(TIOStream& in, TIOStream& out, TBodyModel& body) {
+void ReadPART(TDecoder& d, TBodyModel& body) {
   TPart& parts = body.BodyParts;
-  parts.PartCount = ReadLong(in);
-  parts.PartValue = ReadLong(in);
+  parts.PartCount = ReadLong(d.In);
+  parts.PartValue = ReadLong(d.In);
   std::size_t total = 0;
   const std::int64_t part_count = parts.PartCount;
-  for (std::int64_t k = 1; k <= part_count && !InputEnded(in, out); ++k) {
-    if (k > 1) ReadPartSeparator(in, out);
-    ReadPartGroups(in, out, parts, total);
+  for (std::int64_t k = 1; k <= part_count && !InputEnded(d); ++k) {
+    if (k > 1) ReadPartSeparator(d);
+    ReadPartGroups(d, parts, total);
   }
-  CheckClosingTag(in, out, "/PAR");
+  CheckClosingTag(d, "/PAR");
 }
 
 }  // namespace tessel

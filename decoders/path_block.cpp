@@ -8,7 +8,8 @@
 #include "decoders/block_frame.h"
 #include "decoders/block_tags.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
@@ -19,12 +20,12 @@ constexpr std::int32_t kTagClosePAT = MakeTag("/PAT");
 
 // Writes "P ..; B ..; [C ..; ][F ..; ]" without a line end: the name, the
 // constants and the extra-tag text complete the line.
-void WritePathHeader(TIOStream& in, TIOStream& out) {
-  const std::int32_t p = ReadLong(in);
-  const std::int32_t b = ReadLong(in);
-  const std::int32_t c = ReadLong(in);
-  const std::int32_t f = ReadLong(in);
-  if (InputEnded(in, out)) return;  // the header was cut short
+void WritePathHeader(TDecoder& d) {
+  const std::int32_t p = ReadLong(d.In);
+  const std::int32_t b = ReadLong(d.In);
+  const std::int32_t c = ReadLong(d.In);
+  const std::int32_t f = ReadLong(d.In);
+  if (InputEnded(d)) return;  // the header was cut short
   std::string line("P ");
   AppendInt(line, p);
   line += "; B ";
@@ -40,7 +41,7 @@ void WritePathHeader(TIOStream& in, TIOStream& out) {
     AppendInt(line, f);
     line += "; ";
   }
-  WriteText(out, line);
+  WriteText(d.Out, line);
 }
 
 // The header line is ended once, by the first CONS, NOTE, STAT or BOB1
@@ -48,9 +49,9 @@ void WritePathHeader(TIOStream& in, TIOStream& out) {
 class TExtraTagLine {
  public:
   TExtraTagLine(std::int32_t extra_tag, std::int64_t offset) : extra_tag_(extra_tag), offset_(offset) {}
-  void WriteOnce(TIOStream& out) {
+  void WriteOnce(TDecoder& d) {
     if (written_) return;
-    WriteExtraTag(extra_tag_, offset_, out);
+    WriteExtraTag(d, extra_tag_, offset_);
     written_ = true;
   }
 
@@ -60,34 +61,34 @@ class TExtraTagLine {
   bool written_ = false;
 };
 
-void DumpEmbeddedModel(TIOStream& in, TIOStream& out) {
-  WriteText(out, CP1251("L { //Начинается встроенный боди\r\n"));
-  DumpBOB1(in, out);
-  WriteText(out, CP1251("} //Встроенный боди закончился\r\n\r\n"));
+void DumpEmbeddedModel(TDecoder& d) {
+  WriteText(d.Out, CP1251("L { //Начинается встроенный боди\r\n"));
+  DumpBOB1(d);
+  WriteText(d.Out, CP1251("} //Встроенный боди закончился\r\n\r\n"));
 }
 
 // Acts on one value read inside the path; values that are no sub-block's
 // tag are passed over.
-void DumpSubBlock(TIOStream& in, TIOStream& out, std::int32_t tag, TExtraTagLine& extra) {
+void DumpSubBlock(TDecoder& d, std::int32_t tag, TExtraTagLine& extra) {
   switch (tag) {
     case kTagNAME:
-      DumpNAME(in, out);
+      DumpNAME(d);
       break;
     case kTagCONS:
-      DumpCONS(in, out);
-      extra.WriteOnce(out);
+      DumpCONS(d);
+      extra.WriteOnce(d);
       break;
     case kTagNOTE:
-      extra.WriteOnce(out);
-      DumpNOTE(in, out);
+      extra.WriteOnce(d);
+      DumpNOTE(d);
       break;
     case kTagSTAT:
-      extra.WriteOnce(out);
-      DumpSTAT(in, out);
+      extra.WriteOnce(d);
+      DumpSTAT(d);
       break;
     case kTagBOB1:
-      extra.WriteOnce(out);
-      DumpEmbeddedModel(in, out);
+      extra.WriteOnce(d);
+      DumpEmbeddedModel(d);
       break;
     default:
       break;
@@ -95,27 +96,27 @@ void DumpSubBlock(TIOStream& in, TIOStream& out, std::int32_t tag, TExtraTagLine
 }
 
 // Reads sub-blocks up to "/PAT"; false when the input ended before it.
-bool DumpSubBlocks(TIOStream& in, TIOStream& out, std::int32_t extra_tag) {
-  TExtraTagLine extra(extra_tag, OffsetOfLast(in, 4));
+bool DumpSubBlocks(TDecoder& d, std::int32_t extra_tag) {
+  TExtraTagLine extra(extra_tag, OffsetOfLast(d.In, 4));
   for (;;) {
-    if (InputEnded(in, out) || in.Eof()) return false;
-    const std::int32_t tag = ReadLong(in);
+    if (InputEnded(d) || d.In.Position() >= d.In.Size()) return false;
+    const std::int32_t tag = ReadLong(d.In);
     if (tag == kTagClosePAT) return true;
-    DumpSubBlock(in, out, tag, extra);
+    DumpSubBlock(d, tag, extra);
   }
 }
 
 }  // namespace
 
-void DumpPATH(TIOStream& in, TIOStream& out) {
-  if (Config.Verbose) WriteText(out, "// PATH\r\n");
-  WritePathHeader(in, out);
-  const std::int32_t extra_tag = ReadLong(in);
-  if (!DumpSubBlocks(in, out, extra_tag)) {
-    WriteText(out, MessageStart(CP1251("//Err: Отсутствует закрывающий оператор /PAT\r\n"), in.Size()));
+void DumpPATH(TDecoder& d) {
+  if (d.Config.Verbose) WriteText(d.Out, "// PATH\r\n");
+  WritePathHeader(d);
+  const std::int32_t extra_tag = ReadLong(d.In);
+  if (!DumpSubBlocks(d, extra_tag)) {
+    WriteText(d.Out, MessageStart(d.Config, CP1251("//Err: Отсутствует закрывающий оператор /PAT\r\n"), d.In.Size()));
   }
-  if (Config.Verbose) WriteText(out, "// End PATH\r\n");
-  WriteText(out, "\r\n");
+  if (d.Config.Verbose) WriteText(d.Out, "// End PATH\r\n");
+  WriteText(d.Out, "\r\n");
 }
 
 }  // namespace tessel

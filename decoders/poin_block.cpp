@@ -10,7 +10,8 @@
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
@@ -22,7 +23,7 @@ constexpr std::size_t kMaxPointValues = 11;
 
 // Reads the value_count values of point p into the table, which may come
 // to points_after more points.
-void ReadPointValues(TIOStream& in, TPoint& table, TIPoint& p, int value_count, std::size_t points_after) {
+void ReadPointValues(TInStream& in, TPoint& table, TIPoint& p, int value_count, std::size_t points_after) {
   std::vector<std::int32_t>& values = table.Values;
   ReserveFor(values, values.size() + value_count, values.size() + kMaxPointValues * (points_after + 1));
   p.ValueStart = static_cast<std::uint32_t>(values.size());
@@ -68,13 +69,14 @@ TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, st
 // whole, read straight from it: most points of a large table are such.
 // Returns the index after the last point read; a point of unknown kind and
 // one across the window's edge are left to the point-by-point reading.
-std::size_t ReadWholePoints(TIOStream& in, TPoint& table, std::size_t i, std::size_t last) {
-  const std::uint8_t* p = in.ReadWindow(0);
+std::size_t ReadWholePoints(TInStream& in, TPoint& table, std::size_t i, std::size_t last) {
+  const std::span<const std::uint8_t> window = in.Window();
+  const std::uint8_t* p = window.data();
   const std::uint8_t* const begin = p;
   std::vector<std::int32_t>& values = table.Values;
   std::size_t filled = values.size();
   const std::size_t points_left = last > i ? last - i : 0;
-  const TWholePoints whole = CountWholePoints(p, p + in.WindowLeft(), points_left);
+  const TWholePoints whole = CountWholePoints(p, p + window.size(), points_left);
   ReserveFor(values, filled + whole.values, filled + kMaxPointValues * points_left);
   values.resize(filled + whole.values);
   ReserveFor(table.Points, i + whole.points, last);
@@ -107,23 +109,23 @@ std::size_t KeepUnreadPoints(TPoint& table, std::size_t room) {
 }
 
 // Reports the point of unknown kind that left the points unread.
-void WriteLeftOutPoints(TIOStream& out, std::size_t left_out, std::int64_t offset) {
+void WriteLeftOutPoints(TDecoder& d, std::size_t left_out, std::int64_t offset) {
   std::string line =
-      MessageStart(CP1251("//Warn: POIN: места для непрочитанных точек больше нет, пропущено строк: "), offset);
+      MessageStart(d.Config, CP1251("//Warn: POIN: места для непрочитанных точек больше нет, пропущено строк: "), offset);
   AppendInt(line, static_cast<std::int64_t>(left_out));
   line += ".\r\n";
-  WriteText(out, line);
+  WriteText(d.Out, line);
 }
 
 }  // namespace
 
-int PointValueCount(std::int32_t point_tag, TIOStream& out, std::int64_t offset) {
+int PointValueCount(TDecoder& d, std::int32_t point_tag, std::int64_t offset) {
   const int count = KnownValueCount(point_tag);
   if (count == 0) {
-    std::string line = MessageStart(CP1251("//Err: Неизвестный тег "), offset);
+    std::string line = MessageStart(d.Config, CP1251("//Err: Неизвестный тег "), offset);
     AppendHexLong(line, point_tag);
     line += CP1251(", таблица POIN пропускается.\r\n");
-    WriteText(out, line);
+    WriteText(d.Out, line);
   }
   return count;
 }
@@ -134,37 +136,37 @@ int PointValueCount(std::int32_t point_tag, TIOStream& out, std::int64_t offset)
 // short by the end is not kept, nor is room left for points that were
 // never there. The room for points that a point of unknown kind left
 // unread is made at the end, as far as the run's budget allows.
-void ReadPOIN(TIOStream& in, TIOStream& out, TBodyModel& body) {
+void ReadPOIN(TDecoder& d, TBodyModel& body) {
   TPoint& table = body.BodyPoints;
-  const std::int32_t count = ReadLong(in);
-  const std::size_t room = TableSize(in, count, kMinPointBytes);
+  const std::int32_t count = ReadLong(d.In);
+  const std::size_t room = TableSize(d.In, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
   table.Points.resize(std::min(table.Points.size(), room));  // the records an earlier block left
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   std::size_t i = 0;
-  for (; i < points && !InputEnded(in, out); ++i) {
-    i = ReadWholePoints(in, table, i, std::min(points, room));
+  for (; i < points && !InputEnded(d); ++i) {
+    i = ReadWholePoints(d.In, table, i, std::min(points, room));
     if (i == points) break;
     if (i == table.Points.size()) {
       ReserveFor(table.Points, i + 1, room);
       table.Points.emplace_back();
     }
     TIPoint& p = table.Points[i];
-    p.PointTag = ReadWord(in);
-    if (in.PastEnd()) break;
-    const int value_count = PointValueCount(p.PointTag, out, OffsetOfLast(in, 2));
+    p.PointTag = ReadWord(d.In);
+    if (d.In.PastEnd()) break;
+    const int value_count = PointValueCount(d, p.PointTag, OffsetOfLast(d.In, 2));
     if (value_count == 0) {
-      table.UnknownTagOffset = OffsetOfLast(in, 2);
+      table.UnknownTagOffset = OffsetOfLast(d.In, 2);
       break;
     }
-    ReadPointValues(in, table, p, value_count, room > i ? room - i - 1 : 0);
-    if (in.PastEnd()) break;
+    ReadPointValues(d.In, table, p, value_count, room > i ? room - i - 1 : 0);
+    if (d.In.PastEnd()) break;
   }
-  if (in.PastEnd()) table.Points.resize(i);
-  const std::size_t left_out = in.PastEnd() ? 0 : KeepUnreadPoints(table, room);
+  if (d.In.PastEnd()) table.Points.resize(i);
+  const std::size_t left_out = d.In.PastEnd() ? 0 : KeepUnreadPoints(table, room);
   KeepUnreadValues(table, old_values, i);
-  CheckClosingTag(in, out, "/POI");
-  if (left_out > 0) WriteLeftOutPoints(out, left_out, table.UnknownTagOffset);
+  CheckClosingTag(d, "/POI");
+  if (left_out > 0) WriteLeftOutPoints(d, left_out, table.UnknownTagOffset);
 }
 
 }  // namespace tessel

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "io/text_pieces.h"
+#include "io/table_writer.h"
 
 namespace tessel {
 
@@ -109,9 +109,9 @@ TPosition PositionOf(const TPoint& points, std::size_t i) { return PositionOf(po
 // The hash of every point's position. The tables of this merge are made
 // without zeros, for the workers fill them anyway: so each page is first
 // touched by the worker that fills it.
-std::unique_ptr<std::uint64_t[]> PositionHashes(const TPoint& points, std::size_t n) {
+std::unique_ptr<std::uint64_t[]> PositionHashes(TTableWriter& tables, const TPoint& points, std::size_t n) {
   auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  RunOnPieces(n, [&hashes, &points](std::size_t begin, std::size_t end) {
+  tables.RunOnPieces(n, [&hashes, &points](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(points, i));
   });
   return hashes;
@@ -168,12 +168,12 @@ void FindFirstPoints(const TPoint& points, const TShards& shards, std::size_t k,
 // by piece: each piece counts its own, and then numbers them from the
 // count of the pieces before it. Each point then takes the number of its
 // first point.
-void NumberMergedPoints(TBodyModel& body, std::size_t n, const std::int32_t* first) {
+void NumberMergedPoints(TTableWriter& tables, TBodyModel& body, std::size_t n, const std::int32_t* first) {
   TIndex& merged = body.MergedPoints.Points;
   TIndex& point_map = body.PointMap;
-  const std::size_t rows = PieceRows();
+  const std::size_t rows = tables.PieceRows();
   std::vector<std::size_t> before((n + rows - 1) / rows + 1, 0);
-  RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
+  tables.RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t count = 0;
     for (std::size_t i = begin; i < end; ++i) count += static_cast<std::size_t>(first[i]) == i ? 1 : 0;
     before[begin / rows + 1] = count;
@@ -181,7 +181,7 @@ void NumberMergedPoints(TBodyModel& body, std::size_t n, const std::int32_t* fir
   for (std::size_t p = 1; p < before.size(); ++p) before[p] += before[p - 1];
   merged.resize(before.back());
   auto number = std::make_unique_for_overwrite<std::int32_t[]>(n);  // of the first points only
-  RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
+  tables.RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t next = before[begin / rows];
     for (std::size_t i = begin; i < end; ++i) {
       if (static_cast<std::size_t>(first[i]) != i) continue;
@@ -190,22 +190,22 @@ void NumberMergedPoints(TBodyModel& body, std::size_t n, const std::int32_t* fir
     }
   });
   point_map.resize(n);
-  RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
+  tables.RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) point_map[i] = number[static_cast<std::size_t>(first[i])];
   });
 }
 
-void MergeInShards(TBodyModel& body, std::size_t n) {
-  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(body.BodyPoints, n);
+void MergeInShards(TTableWriter& tables, TBodyModel& body, std::size_t n) {
+  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(tables, body.BodyPoints, n);
   const TShards shards = SortIntoShards(hashes.get(), n);
   const auto first = std::make_unique_for_overwrite<std::int32_t[]>(n);
-  RunOnWorkers(kShards, [&](std::size_t k) { FindFirstPoints(body.BodyPoints, shards, k, hashes.get(), first.get()); });
-  NumberMergedPoints(body, n, first.get());
+  tables.RunAll(kShards, [&](std::size_t k) { FindFirstPoints(body.BodyPoints, shards, k, hashes.get(), first.get()); });
+  NumberMergedPoints(tables, body, n, first.get());
 }
 
 }  // namespace
 
-void MergePoints(TBodyModel& body) {
+void MergePoints(TBodyModel& body, TTableWriter& tables) {
   TIndex& merged = body.MergedPoints.Points;
   TIndex& point_map = body.PointMap;
   const std::size_t n = body.BodyPoints.Points.size();
@@ -214,8 +214,8 @@ void MergePoints(TBodyModel& body) {
     point_map.clear();
     return;
   }
-  if (n > PieceRows() && DumpWorkers() != nullptr) {
-    MergeInShards(body, n);
+  if (n > tables.PieceRows() && tables.Workers() != nullptr) {
+    MergeInShards(tables, body, n);
     return;
   }
   merged.reserve(n);
@@ -239,11 +239,11 @@ namespace tessel {
 
 void TMergeAhead::Start() {
   Drop();
-  if (body_.BodyPoints.Points.size() <= PieceRows() || DumpWorkers() == nullptr) return;
+  if (body_.BodyPoints.Points.size() <= tables_.PieceRows() || tables_.Workers() == nullptr) return;
   try {
     thread_ = std::thread([this] {
       try {
-        MergePoints(body_);
+        MergePoints(body_, tables_);
       } catch (...) {
         error_ = std::current_exception();
       }
@@ -263,7 +263,7 @@ void TMergeAhead::Drop() {
 void TMergeAhead::Await() {
   Wait();
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  if (!merged_) MergePoints(body_);
+  if (!merged_) MergePoints(body_, tables_);
   merged_ = true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "decoders/body_model.h"
+#include "io/table_writer.h"
 
 namespace tessel {
 
@@ -67,7 +68,7 @@ std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int3
 
 // Fills the body's MergedPoints and PointMap (one entry per point of
 // BodyPoints: its merged index) from its BodyPoints.
-void MergePoints(TBodyModel& body);
+void MergePoints(TBodyModel& body, TTableWriter& tables);
 
 // MergePoints ahead of time for a body of many points in the converted
 // form: started once the body's POIN block is read, the merge runs on a
@@ -78,7 +79,7 @@ void MergePoints(TBodyModel& body);
 // change the point table nor use the workers.
 class TMergeAhead {
  public:
-  explicit TMergeAhead(TBodyModel& body) : body_(body) {}
+  TMergeAhead(TBodyModel& body, TTableWriter& tables) : body_(body), tables_(tables) {}
   ~TMergeAhead() { Wait(); }
   TMergeAhead(const TMergeAhead&) = delete;
   TMergeAhead& operator=(const TMergeAhead&) = delete;
@@ -96,6 +97,7 @@ class TMergeAhead {
   void Wait();
 
   TBodyModel& body_;
+  TTableWriter& tables_;
   std::thread thread_;
   std::exception_ptr error_;
   bool merged_ = false;

@@ -13,9 +13,10 @@
 #include "decoders/block_frame.h"
 #include "decoders/count_before_tag.h"
 #include "decoders/tag_params.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
-#include "io/text_pieces.h"
+#include "io/table_writer.h"
 #include "io/text_writer.h"
 
 namespace tessel {
@@ -67,9 +68,9 @@ std::size_t FrameText(const TRecordFormat& format) { return format.text_room + k
 // Writes the frames of a batch, numbered from first, that stood in the
 // input from offset start on; the last one has last_values bytes of values,
 // or all of them when that is negative.
-void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int64_t first, std::int64_t start,
-                std::int64_t frames, std::int64_t last_values) {
-  TFormatLookup formats;
+void WriteBatch(TDumpWriter& text, const TConfig& config, std::span<const std::uint8_t> batch, std::int64_t first,
+                std::int64_t start, std::int64_t frames, std::int64_t last_values) {
+  TFormatLookup formats(config);
   TDecimalCounter number(static_cast<std::uint64_t>(first));
   const std::uint8_t* p = batch.data();
   for (std::int64_t k = 0; k < frames; ++k, number.Next()) {
@@ -78,8 +79,8 @@ void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int
     const TRecordFormat& record = formats.Find(tag);
     const bool cut = k + 1 == frames && last_values >= 0;
     const auto size = static_cast<std::size_t>(cut ? last_values : 4 * record.values);
-    const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-    if (format.Warn) WriteFormatWarning(text, tag, start + (p - 4 - batch.data()));
+    const TIFmt& format = config.FormatTable[static_cast<std::size_t>(record.index)];
+    if (format.Warn) WriteFormatWarning(text, config, tag, start + (p - 4 - batch.data()));
     if (!cut && record.short_values >= 0) {  // most frames: record and end in one room
       TTextRoom room = text.Reserve(ShortRecordRoom(record.short_values, format.Groups.size()) + kFrameEndRoom);
       WriteShortRecordBytes(room, tag, format, p);
@@ -96,16 +97,19 @@ void WriteBatch(TDumpWriter& text, std::span<const std::uint8_t> batch, std::int
 // The frames of a STAT block in batches.
 class TFrameBatches {
  public:
-  explicit TFrameBatches(TIOStream& out)
-      : pieces_(out), most_frames_(std::min(static_cast<std::int64_t>(PieceRows()), kBatchFrames)) {}
+  explicit TFrameBatches(TDecoder& d)
+      : config_(d.Config),
+        pieces_(d.Out, d.Tables),
+        most_frames_(std::min(static_cast<std::int64_t>(d.Tables.PieceRows()), kBatchFrames)) {}
 
   // Copies the frames from number frame on, up to number last, that the
   // input's window holds whole and that have batched formats; returns how
   // many.
-  std::int64_t CopyWholeFrames(TIOStream& in, TFormatLookup& formats, std::int64_t frame, std::int64_t last) {
+  std::int64_t CopyWholeFrames(TInStream& in, TFormatLookup& formats, std::int64_t frame, std::int64_t last) {
     Begin(frame, in.Position());
-    const std::uint8_t* begin = in.ReadWindow(0);
-    const std::uint8_t* end = begin + in.WindowLeft();
+    const std::span<const std::uint8_t> window = in.Window();
+    const std::uint8_t* begin = window.data();
+    const std::uint8_t* end = begin + window.size();
     const std::uint8_t* p = begin;
     const std::int64_t most = std::min(last - frame + 1, most_frames_ - frames_);
     const std::size_t room = kBatchBytes - std::min(kBatchBytes, batch_->size());
@@ -129,7 +133,7 @@ class TFrameBatches {
 
   // Copies one frame whose tag was read: as many bytes of its values as
   // the input still holds.
-  void CopyFrame(TIOStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
+  void CopyFrame(TInStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
     if (batch_ != nullptr && !Takes(format, 0)) Hand();
     Begin(frame, OffsetOfLast(in, 4));
     text_ += FrameText(format);
@@ -140,8 +144,7 @@ class TFrameBatches {
     const std::uint8_t tag_bytes[4] = {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
                                        static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
     std::memcpy(batch_->data() + at, tag_bytes, 4);
-    std::uint16_t copied = 0;
-    in.Read(batch_->data() + at + 4, wanted, copied);
+    const std::uint16_t copied = in.ReadSome(batch_->data() + at + 4, wanted);
     ++frames_;
     if (copied < wanted) {  // the input ended: this is the last frame
       in.MarkPastEnd();
@@ -180,11 +183,14 @@ class TFrameBatches {
     batch_ = nullptr;
     if (frames_ == 0) return;
     pieces_.Add(
-        [first = first_, start = start_, frames = frames_, last = last_values_](
-            TDumpWriter& text, std::span<const std::uint8_t> batch) { WriteBatch(text, batch, first, start, frames, last); },
+        [&config = config_, first = first_, start = start_, frames = frames_, last = last_values_](
+            TDumpWriter& text, std::span<const std::uint8_t> batch) {
+          WriteBatch(text, config, batch, first, start, frames, last);
+        },
         text_);
   }
 
+  const TConfig& config_;
   TTextPieces pieces_;
   const std::int64_t most_frames_;
   std::vector<std::uint8_t>* batch_ = nullptr;  // the batch being filled
@@ -197,27 +203,27 @@ class TFrameBatches {
 
 // Writes the frames, each ended by "} // " and its number, up to the first
 // whose tag has no format.
-void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
-  TFrameBatches batches(out);
-  TFormatLookup formats;
+void DumpFrames(TDecoder& d, std::int32_t frame_count) {
+  TFrameBatches batches(d);
+  TFormatLookup formats(d.Config);
   for (std::int64_t i = 1; i <= frame_count; ++i) {
-    i += batches.CopyWholeFrames(in, formats, i, frame_count);
+    i += batches.CopyWholeFrames(d.In, formats, i, frame_count);
     if (i > frame_count) break;
     // A frame across the window's edge, cut short, long, or of no format.
-    const std::int32_t tag = ReadLong(in);
-    if (in.PastEnd()) {  // no frame left to read
+    const std::int32_t tag = ReadLong(d.In);
+    if (d.In.PastEnd()) {  // no frame left to read
       batches.Finish();
-      InputEnded(in, out);
+      InputEnded(d);
       return;
     }
     const TRecordFormat& format = formats.Find(tag);
     if (Batched(format)) {
-      batches.CopyFrame(in, tag, format, i);
+      batches.CopyFrame(d.In, tag, format, i);
       continue;
     }
     batches.Finish();
-    TDumpWriter text(out);
-    if (!WriteTagParams(in, text, tag, format)) return;
+    TDumpWriter text(d.Out);
+    if (!WriteTagParams(d, text, tag, format)) return;
     WriteFrameEnd(text, TDecimalCounter(static_cast<std::uint64_t>(i)));
   }
   batches.Finish();
@@ -225,18 +231,18 @@ void DumpFrames(TIOStream& in, TIOStream& out, std::int32_t frame_count) {
 
 }  // namespace
 
-void DumpSTAT(TIOStream& in, TIOStream& out) {
-  const std::int32_t frame_count = ReadCountBeforeTag(in);
-  if (Config.Verbose) {
+void DumpSTAT(TDecoder& d) {
+  const std::int32_t frame_count = ReadCountBeforeTag(d.In);
+  if (d.Config.Verbose) {
     std::string line("//STAT ");
     AppendInt(line, frame_count);
     line += "\r\n";
-    WriteText(out, line);
+    WriteText(d.Out, line);
   }
-  DumpFrames(in, out, frame_count);
-  CheckClosingTag(in, out, "/STA");
-  WriteText(out, "\r\n");
-  if (Config.Verbose) WriteText(out, "//End STAT \r\n");
+  DumpFrames(d, frame_count);
+  CheckClosingTag(d, "/STA");
+  WriteText(d.Out, "\r\n");
+  if (d.Config.Verbose) WriteText(d.Out, "//End STAT \r\n");
 }
 
 }  // namespace tessel

@@ -14,7 +14,8 @@
 #include "decoders/block_decoders.h"
 #include "decoders/tag_params.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 #include "io/text_writer.h"
 
@@ -34,9 +35,10 @@ constexpr std::size_t kWarningRoom =
     kWarnPrefix.size() + kOffsetRoom + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size();
 
 // The line of a record whose tag stood at offset in the input.
-void WriteFormatMessage(TDumpWriter& text, std::string_view prefix, std::int32_t tag, std::int64_t offset) {
-  if (Config.Offsets) {
-    text.Text(MessageStart(prefix, offset));
+void WriteFormatMessage(TDumpWriter& text, const TConfig& config, std::string_view prefix, std::int32_t tag,
+                        std::int64_t offset) {
+  if (config.Offsets) {
+    text.Text(MessageStart(config, prefix, offset));
     prefix = {};
   }
   TTextRoom room = text.Reserve(prefix.size() + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size());
@@ -101,19 +103,17 @@ const std::uint8_t* WriteGroupValues(TDumpWriter& text, const TFmtGroup& group, 
 
 // Returns false, having done nothing, when the window does not hold the
 // record whole.
-bool WriteShortRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t values, std::int32_t tag) {
-  const std::int32_t bytes_needed = 4 * values;
-  const std::uint8_t* bytes = in.ReadWindow(bytes_needed);
-  if (bytes == nullptr) return false;
+bool WriteShortRecord(TInStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t values, std::int32_t tag) {
+  const std::span<const std::uint8_t> bytes = in.Bytes(4 * values);
+  if (bytes.empty() && values != 0) return false;
   TTextRoom room = text.Reserve(ShortRecordRoom(values, format.Groups.size()));
-  WriteShortRecordBytes(room, tag, format, bytes);
+  WriteShortRecordBytes(room, tag, format, bytes.data());
   text.Filled(room);
-  in.Skip(bytes_needed);
   return true;
 }
 
 // Value by value; only values wholly in the input are written.
-void WriteGroup(TIOStream& in, TDumpWriter& text, const TFmtGroup& group) {
+void WriteGroup(TInStream& in, TDumpWriter& text, const TFmtGroup& group) {
   for (std::int32_t i = 0; i < group.Count; ++i) {
     const std::int32_t value = ReadLong(in);
     if (in.PastEnd()) break;
@@ -124,7 +124,7 @@ void WriteGroup(TIOStream& in, TDumpWriter& text, const TFmtGroup& group) {
   text.Text(" ");
 }
 
-void WriteLongRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t tag) {
+void WriteLongRecord(TInStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t tag) {
   TTextRoom room = text.Reserve(kTagRoom);
   WriteRecordTag(room, tag);
   text.Filled(room);
@@ -136,11 +136,11 @@ void WriteLongRecord(TIOStream& in, TDumpWriter& text, const TIFmt& format, std:
 
 }  // namespace
 
-TRecordFormat RecordFormat(std::int32_t tag) {
+TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag) {
   TRecordFormat record;
-  record.index = FindFormat(tag);
+  record.index = FindFormat(config.FormatTable, tag);
   if (record.index < 0) return record;
-  const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
+  const TIFmt& format = config.FormatTable[static_cast<std::size_t>(record.index)];
   for (const TFmtGroup& group : format.Groups) record.values += group.Count;
   if (record.values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
     record.short_values = static_cast<std::int32_t>(record.values);
@@ -164,8 +164,8 @@ void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& forma
   }
 }
 
-void WriteFormatWarning(TDumpWriter& text, std::int32_t tag, std::int64_t offset) {
-  WriteFormatMessage(text, kWarnPrefix, tag, offset);
+void WriteFormatWarning(TDumpWriter& text, const TConfig& config, std::int32_t tag, std::int64_t offset) {
+  WriteFormatMessage(text, config, kWarnPrefix, tag, offset);
 }
 
 void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
@@ -182,22 +182,22 @@ void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, 
   }
 }
 
-bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& record) {
+bool WriteTagParams(TDecoder& d, TDumpWriter& text, std::int32_t tag, const TRecordFormat& record) {
   if (record.index < 0) {
-    WriteFormatMessage(text, "//Err: ", tag, OffsetOfLast(in, 4));
+    WriteFormatMessage(text, d.Config, "//Err: ", tag, OffsetOfLast(d.In, 4));
     return false;
   }
-  const TIFmt& format = Config.FormatTable[static_cast<std::size_t>(record.index)];
-  if (format.Warn) WriteFormatWarning(text, tag, OffsetOfLast(in, 4));
-  if (record.short_values < 0 || !WriteShortRecord(in, text, format, record.short_values, tag)) {
-    WriteLongRecord(in, text, format, tag);
+  const TIFmt& format = d.Config.FormatTable[static_cast<std::size_t>(record.index)];
+  if (format.Warn) WriteFormatWarning(text, d.Config, tag, OffsetOfLast(d.In, 4));
+  if (record.short_values < 0 || !WriteShortRecord(d.In, text, format, record.short_values, tag)) {
+    WriteLongRecord(d.In, text, format, tag);
   }
   return true;
 }
 
-bool DumpTagParams(TIOStream& in, TIOStream& out, std::int32_t tag) {
-  TDumpWriter text(out);
-  return WriteTagParams(in, text, tag, RecordFormat(tag));
+bool DumpTagParams(TDecoder& d, std::int32_t tag) {
+  TDumpWriter text(d.Out);
+  return WriteTagParams(d, text, tag, RecordFormat(d.Config, tag));
 }
 
 }  // namespace tessel

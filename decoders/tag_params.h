@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "config/tag_formats.h"
-#include "io/file_buff.h"
+#include "decoders/decoder.h"
 #include "io/text_writer.h"
 
 namespace tessel {
@@ -25,7 +25,7 @@ struct TRecordFormat {
   // even where they hold no values.
   std::size_t text_room = 0;
 };
-TRecordFormat RecordFormat(std::int32_t tag);
+TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag);
 
 // RecordFormat for the frames of one STAT block: frames repeat a handful
 // of tags, so what was found is remembered, a few tags at a time. The
@@ -33,13 +33,15 @@ TRecordFormat RecordFormat(std::int32_t tag);
 // what RecordFormat would give again.
 class TFormatLookup {
  public:
+  explicit TFormatLookup(const TConfig& config) : config_(config) {}
   const TRecordFormat& Find(std::int32_t tag) {
     TEntry& entry = entries_[static_cast<std::uint32_t>(tag) % kEntries];
-    if (!entry.known || entry.tag != tag) entry = {tag, RecordFormat(tag), true};
+    if (!entry.known || entry.tag != tag) entry = {tag, RecordFormat(config_, tag), true};
     return entry.format;
   }
 
  private:
+  const TConfig& config_;
   struct TEntry {
     std::int32_t tag = 0;
     TRecordFormat format;
@@ -54,7 +56,7 @@ class TFormatLookup {
 // group by group, leaving the line open; or, without a format, the
 // unknown-format line, reading nothing and giving false. A record cut
 // short by the end of the input holds the values that were wholly there.
-bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
+bool WriteTagParams(TDecoder& d, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
 
 // The room a short record (TRecordFormat::short_values not negative)
 // takes at most, and such a record written into room from the bytes of
@@ -63,10 +65,9 @@ bool WriteTagParams(TIOStream& in, TDumpWriter& text, std::int32_t tag, const TR
 std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups);
 void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes);
 
-// The warning line of a doubtful format.
 // The warning of a doubtful format, for a record whose tag stood at offset
 // in the input.
-void WriteFormatWarning(TDumpWriter& text, std::int32_t tag, std::int64_t offset);
+void WriteFormatWarning(TDumpWriter& text, const TConfig& config, std::int32_t tag, std::int64_t offset);
 // "{ 0x<tag>; " and the values of a record group by group, leaving the
 // line open, from size bytes copied out of the input (big-endian). Fewer
 // bytes than the format needs give the record as the end of the input cuts

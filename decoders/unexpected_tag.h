@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/file_buff.h"
+#include "decoders/decoder.h"
 
 namespace tessel {
 
@@ -12,7 +12,7 @@ namespace tessel {
 // it expects: expected (the "//Err: Ждали ..., обнаружили " text) with the
 // value's four characters, then the container's format-error line; both
 // report the value just read from in.
-void WriteUnexpectedTag(TIOStream& in, TIOStream& out, std::string_view expected, std::int32_t tag,
+void WriteUnexpectedTag(TDecoder& d, std::string_view expected, std::int32_t tag,
                         std::string_view format_error);
 
 }  // namespace tessel

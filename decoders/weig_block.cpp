@@ -8,7 +8,8 @@
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
 #include "io/cp1251.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 
@@ -17,7 +18,7 @@ namespace {
 // A weight entry: bone number (16 bits) and weight (32 bits).
 constexpr std::int64_t kWeightEntryBytes = 2 + 4;
 
-TWeight ReadWeightEntry(TIOStream& in) {
+TWeight ReadWeightEntry(TInStream& in) {
   TWeight entry;
   entry.Bone = static_cast<std::uint16_t>(ReadWord(in));
   entry.Weight = ReadLong(in);
@@ -26,28 +27,28 @@ TWeight ReadWeightEntry(TIOStream& in) {
 
 // Reads the entries of a point the point table does not hold; they are
 // dropped.
-void SkipPointWeights(TIOStream& in, TIOStream& out, std::int32_t weight_count) {
-  for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) ReadWeightEntry(in);
+void SkipPointWeights(TDecoder& d, std::int32_t weight_count) {
+  for (std::int32_t j = 0; j < weight_count && !InputEnded(d); ++j) ReadWeightEntry(d.In);
 }
 
 // The most weight entries the bytes left in the input can hold.
-std::size_t EntriesLeft(TIOStream& in) {
+std::size_t EntriesLeft(TInStream& in) {
   return TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes);
 }
 
 // Replaces the weights of point p with the entries that follow, read up to
 // the count; an entry cut short by the end of the input is not kept.
-void ReadPointWeights(TIOStream& in, TIOStream& out, TPoint& points, TIPoint& p, std::int32_t weight_count) {
+void ReadPointWeights(TDecoder& d, TPoint& points, TIPoint& p, std::int32_t weight_count) {
   std::vector<TWeight>& weights = points.Weights;
   if (weights.size() + weight_count > std::numeric_limits<std::uint32_t>::max()) {  // beyond 32-bit indices
-    SkipPointWeights(in, out, weight_count);
+    SkipPointWeights(d, weight_count);
     return;
   }
   const std::size_t start = weights.size();
-  ReserveFor(weights, start + TableSize(in, weight_count, kWeightEntryBytes), start + EntriesLeft(in));
-  for (std::int32_t j = 0; j < weight_count && !InputEnded(in, out); ++j) {
-    const TWeight entry = ReadWeightEntry(in);
-    if (in.PastEnd()) break;
+  ReserveFor(weights, start + TableSize(d.In, weight_count, kWeightEntryBytes), start + EntriesLeft(d.In));
+  for (std::int32_t j = 0; j < weight_count && !InputEnded(d); ++j) {
+    const TWeight entry = ReadWeightEntry(d.In);
+    if (d.In.PastEnd()) break;
     weights.push_back(entry);
   }
   p.WeightStart = static_cast<std::uint32_t>(start);
@@ -58,10 +59,11 @@ void ReadPointWeights(TIOStream& in, TIOStream& out, TPoint& points, TIPoint& p,
 // holds whole, read straight from it; returns the number after the last
 // point read. A point across the window's edge and one the point table
 // does not hold are left to the point-by-point reading.
-std::int32_t ReadWholeWeights(TIOStream& in, TPoint& points, std::int32_t k, std::int32_t point_count) {
-  const std::uint8_t* p = in.ReadWindow(0);
+std::int32_t ReadWholeWeights(TInStream& in, TPoint& points, std::int32_t k, std::int32_t point_count) {
+  const std::span<const std::uint8_t> window = in.Window();
+  const std::uint8_t* p = window.data();
   const std::uint8_t* const begin = p;
-  const std::uint8_t* const end = p + in.WindowLeft();
+  const std::uint8_t* const end = p + window.size();
   std::vector<TWeight>& weights = points.Weights;
   const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(point_count, static_cast<std::int64_t>(points.Points.size())));
   // The records stay where they are while weights grow: taken once, not
@@ -90,26 +92,26 @@ std::int32_t ReadWholeWeights(TIOStream& in, TPoint& points, std::int32_t k, std
 
 }  // namespace
 
-void ReadWEIG(TIOStream& in, TIOStream& out, TBodyModel& body) {
+void ReadWEIG(TDecoder& d, TBodyModel& body) {
   TPoint& points = body.BodyPoints;
   points.HasWeights = 1;
   body.MergedPoints.HasWeights = 1;
-  const std::int32_t point_count = ReadLong(in);
+  const std::int32_t point_count = ReadLong(d.In);
   std::int64_t dropped = -1;  // the offset of the first entry without its point
-  for (std::int32_t k = 0; k < point_count && !InputEnded(in, out); ++k) {
-    k = ReadWholeWeights(in, points, k, point_count);
+  for (std::int32_t k = 0; k < point_count && !InputEnded(d); ++k) {
+    k = ReadWholeWeights(d.In, points, k, point_count);
     if (k == point_count) break;
-    const std::int32_t weight_count = ReadWord(in);
+    const std::int32_t weight_count = ReadWord(d.In);
     if (static_cast<std::size_t>(k) < points.Points.size()) {
-      ReadPointWeights(in, out, points, points.Points[k], weight_count);
+      ReadPointWeights(d, points, points.Points[k], weight_count);
     } else {
-      if (dropped < 0) dropped = OffsetOfLast(in, 2);
-      SkipPointWeights(in, out, weight_count);
+      if (dropped < 0) dropped = OffsetOfLast(d.In, 2);
+      SkipPointWeights(d, weight_count);
     }
   }
-  CheckClosingTag(in, out, "/WEI");
+  CheckClosingTag(d, "/WEI");
   if (dropped >= 0) {
-    WriteText(out, MessageStart(CP1251("//Warn: WEIG: весов больше, чем точек в POIN, лишние пропущены.\r\n"), dropped));
+    WriteText(d.Out, MessageStart(d.Config, CP1251("//Warn: WEIG: весов больше, чем точек в POIN, лишние пропущены.\r\n"), dropped));
   }
 }
 

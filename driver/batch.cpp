@@ -47,10 +47,10 @@ std::string LastLine(std::string_view text) {
 
 // One after another, here: the line of each file that failed; returns how
 // many did.
-std::size_t DumpInTurn(const std::vector<std::string>& files) {
+std::size_t DumpInTurn(const std::vector<std::string>& files, const TConfig& config, TTableWriter& tables) {
   std::size_t failed = 0;
   for (const std::string& file : files) {
-    const std::string reason = DumpOneFile(file);
+    const std::string reason = DumpOneFile(file, config, tables);
     if (reason.empty()) continue;
     ConsoleErr(FailedFileLine(file, reason));
     ++failed;
@@ -101,9 +101,10 @@ std::string FailedFileLine(const std::string& file, const std::string& reason) {
   return std::string(kFailedPrefix) + file + "': " + reason + "\r\n";
 }
 
-int DumpBatch(const std::vector<std::string>& files, const std::string& config_name, const std::string& exe_path,
-              unsigned jobs) {
-  const std::size_t failed = jobs <= 1 ? DumpInTurn(files) : DumpInShares(files, config_name, exe_path, jobs);
+int DumpBatch(const std::vector<std::string>& files, const TConfig& config, TTableWriter& tables,
+              const std::string& config_name, const std::string& exe_path, unsigned jobs) {
+  const std::size_t failed =
+      jobs <= 1 ? DumpInTurn(files, config, tables) : DumpInShares(files, config_name, exe_path, jobs);
   ConsoleOut(Summary(files.size(), failed));
   return failed == 0 ? kExitDumped : kExitFailed;
 }

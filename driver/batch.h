@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "config/config_values.h"
 #include "io/process.h"
+#include "io/table_writer.h"
 
 namespace tessel {
 
@@ -22,7 +24,7 @@ std::string FailedFileLine(const std::string& file, const std::string& reason);
 // than one. The console then shows a line for each file that failed, in
 // the files' order, and a summary; returns the exit code: 0 when every
 // dump was written, else 1.
-int DumpBatch(const std::vector<std::string>& files, const std::string& config_name, const std::string& exe_path,
-              unsigned jobs);
+int DumpBatch(const std::vector<std::string>& files, const TConfig& config, TTableWriter& tables,
+              const std::string& config_name, const std::string& exe_path, unsigned jobs);
 
 }  // namespace tessel

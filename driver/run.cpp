@@ -17,7 +17,8 @@
 #include "driver/report.h"
 #include "io/cp1251.h"
 #include "io/process.h"
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
@@ -41,8 +42,8 @@ void WriteHeader(TRun& run) {
   WriteText(*run.OutStream, line);
 }
 
-void WriteUnknownTopLevelTag(TIOStream& in, TIOStream& out, std::int32_t tag) {
-  WriteUnexpectedTag(in, out, CP1251("//Err: Ждали BOB1/CUT1, обнаружили "), tag,
+void WriteUnknownTopLevelTag(TDecoder& d, std::int32_t tag) {
+  WriteUnexpectedTag(d, CP1251("//Err: Ждали BOB1/CUT1, обнаружили "), tag,
                      CP1251("//Err: Неверный формат файла. Пропускаем.\r\n"));
 }
 
@@ -135,9 +136,9 @@ namespace {
 // Returns why it cannot be dumped, naming it: nothing there (or a folder),
 // or anything but a regular file; "" once it is open.
 std::string OpenInput(TRun& run) {
-  run.InStream = std::make_unique<TIOStream>(run.InputName, kStreamBufferSize);
+  run.InStream = std::make_unique<TInStream>(run.InputName, kStreamBufferSize);
   try {
-    run.InStream->Open(false);
+    run.InStream->File().Open(false);
   } catch (const IoError& error) {
     if (error.Fault() == TIoFault::NotFound) return "file not found: '" + run.InputName + "'.";
     if (error.Fault() == TIoFault::NotRegular) return "not a regular file: '" + run.InputName + "'.";
@@ -147,19 +148,19 @@ std::string OpenInput(TRun& run) {
   return {};
 }
 
-void ReadConfig(const std::string& config_name) {
+void ReadConfig(const std::string& config_name, TConfig& config) {
   if (!FileApi().IsFile(config_name)) Report(3002, "config file not found: '" + config_name + "'.");
-  if (const TConfigError error = LoadConfig(config_name)) Report(error.Code, error.Message);
+  if (const TConfigError error = LoadConfig(config_name, config)) Report(error.Code, error.Message);
 }
 
 // Many files: the configuration is checked once, then the files are dumped
 // jobs at a time (by default as many as there are processors, at most
 // eight). Ends the run with the batch's exit code.
-[[noreturn]] void DumpFiles(const TRun& run, const TCommandLine& line, const std::string& config_name,
+[[noreturn]] void DumpFiles(TRun& run, const TCommandLine& line, const std::string& config_name,
                             const std::string& exe_path) {
-  ReadConfig(config_name);
+  ReadConfig(config_name, run.Config);
   const unsigned jobs = line.Jobs != 0 ? line.Jobs : std::clamp(UsableProcessors(), 1u, 8u);
-  const int code = DumpBatch(line.Files, config_name, exe_path, jobs);
+  const int code = DumpBatch(line.Files, run.Config, *run.Tables, config_name, exe_path, jobs);
   ConsoleOut("Elapsed time " + ElapsedText(std::chrono::steady_clock::now() - run.StartTime) + "\r\n");
   throw TRunEnded{code};
 }
@@ -168,11 +169,11 @@ void ReadConfig(const std::string& config_name) {
 // a dump of that name stays as it was, and a run that fails leaves
 // nothing behind.
 void CreateDump(TRun& run) {
-  run.OutputName = ChangeFileExt(run.InputName, Config.OutputExt);
+  run.OutputName = ChangeFileExt(run.InputName, run.Config.OutputExt);
   if (run.OutputName == run.InputName) {
     throw IoError("cannot create '" + run.OutputName + "': it is the input file, which is open for reading only");
   }
-  run.OutStream = std::make_unique<TIOStream>(run.OutputName, kStreamBufferSize);
+  run.OutStream = std::make_unique<TOutStream>(run.OutputName, kStreamBufferSize);
   run.OutStream->RewriteAside();
 }
 
@@ -201,18 +202,20 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
   run.InputName = line.Files[0];
   const std::string config_name = ChosenConfig(line, environment_ini, exe_path);
   if (const std::string refused = OpenInput(run); !refused.empty()) Report(3001, refused);
-  ReadConfig(config_name);
+  ReadConfig(config_name, run.Config);
   CreateDump(run);
 }
 
-std::string DumpOneFile(const std::string& input_name) {
+std::string DumpOneFile(const std::string& input_name, const TConfig& config, TTableWriter& tables) {
   TRun run;
   run.InputName = input_name;
+  run.Config = config;
+  run.Tables = &tables;
   try {
     if (std::string refused = OpenInput(run); !refused.empty()) return refused;
     CreateDump(run);
     DumpFile(run);
-    run.InStream->Close();
+    run.InStream->File().Close();
     run.OutStream->CommitAside();
     return {};
   } catch (const std::bad_alloc&) {
@@ -223,30 +226,28 @@ std::string DumpOneFile(const std::string& input_name) {
 }
 
 void DumpFile(TRun& run) {
-  TIOStream& in = *run.InStream;
-  TIOStream& out = *run.OutStream;
-  const std::int64_t input_size = in.Size();
+  TDecoder d{*run.InStream, *run.OutStream, run.Config, *run.Tables};
+  const std::int64_t input_size = d.In.Size();
   ResetUnreadPointBudget(input_size);
   WriteHeader(run);
-  while (in.Position() < input_size) {
-    const std::int32_t tag = ReadLong(in);
+  while (d.In.Position() < input_size) {
+    const std::int32_t tag = ReadLong(d.In);
     if (tag == kTagBOB1) {
-      DumpBOB1(in, out);
+      DumpBOB1(d);
     } else if (tag == kTagCUT1) {
-      DumpCUT1(in, out);
+      DumpCUT1(d);
     } else {
-      WriteUnknownTopLevelTag(in, out, tag);
+      WriteUnknownTopLevelTag(d, tag);
       break;
     }
   }
 }
 
 void Shutdown(TRun& run) {
-  run.InStream->Close();
+  run.InStream->File().Close();
   run.OutStream->CommitAside();
   run.InStream.reset();
   run.OutStream.reset();
-  Config.ConfigList.Clear();
   ConsoleOut("Elapsed time " + ElapsedText(std::chrono::steady_clock::now() - run.StartTime) + "\r\n");
 }
 
@@ -263,8 +264,11 @@ std::string ElapsedText(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
-int TesselRun(const std::vector<std::string>& args, const std::string& exe_path, const std::string& environment_ini) {
+int TesselRun(const std::vector<std::string>& args, const std::string& exe_path, const std::string& environment_ini,
+              TTableWriter* tables) {
+  TTableWriter own_tables;
   TRun run;
+  run.Tables = tables != nullptr ? tables : &own_tables;
   try {
     Startup(run, args, exe_path, environment_ini);
     DumpFile(run);

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "io/file_buff.h"
+#include "config/config_values.h"
+#include "io/in_stream.h"
+#include "io/out_stream.h"
+#include "io/table_writer.h"
 #include "tessel_build.h"
 
 namespace tessel {
@@ -20,16 +23,20 @@ inline constexpr const char* kVersion = kBuildDumpVersion;
 struct TRun {
   std::string InputName;   // the argument exactly as given
   std::string OutputName;  // InputName with the configured extension
-  std::unique_ptr<TIOStream> InStream;
-  std::unique_ptr<TIOStream> OutStream;
+  std::unique_ptr<TInStream> InStream;
+  std::unique_ptr<TOutStream> OutStream;
+  TConfig Config;                  // loaded once, read by everything after
+  TTableWriter* Tables = nullptr;  // the writer of the long tables and frame runs
   std::chrono::steady_clock::time_point StartTime;
 };
 
 // A whole run with the given arguments (without the program name), the
 // executable's path deciding where the .ini lies. Returns the exit code.
 // environment_ini is the value of TESSEL_INI ("" where it is not set).
+// tables writes the long stretches of the dump; nullptr: a writer of the
+// run's own, with its own workers.
 int TesselRun(const std::vector<std::string>& args, const std::string& exe_path,
-              const std::string& environment_ini = "");
+              const std::string& environment_ini = "", TTableWriter* tables = nullptr);
 
 void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path,
              const std::string& environment_ini);
@@ -52,10 +59,10 @@ TCommandLine ParseArguments(const std::vector<std::string>& args);
 // environment names (TESSEL_INI), else the one found for the executable.
 std::string ChosenConfig(const TCommandLine& line, const std::string& environment_ini, const std::string& exe_path);
 
-// Dumps one file with the configuration loaded, as a run of its own
+// Dumps one file with the configuration config, as a run of its own
 // would, but without its console: "" once the dump was written, else why
 // not (the message a run of its own would end with).
-std::string DumpOneFile(const std::string& input_name);
+std::string DumpOneFile(const std::string& input_name, const TConfig& config, TTableWriter& tables);
 
 // The usage text, naming the executable by its file name.
 std::string UsageText(const std::string& exe_path);

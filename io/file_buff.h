@@ -168,30 +168,4 @@ class TBufferedFile : public TBaseBuffer {
   std::string failure_;  // the first failure's message, empty while none
 };
 
-// The class of the run's two streams. Besides the buffered file it records
-// whether a read has run past the end of the input (the bytes it could not
-// deliver read as zero), so that decoders can finish their blocks at once,
-// and whether the dump has already said so.
-class TIOStream final : public TBufferedFile {
- public:
-  using TBufferedFile::TBufferedFile;
-
-  bool PastEnd() const { return past_end_; }
-  void MarkPastEnd() { past_end_ = true; }
-  bool PastEndReported() const { return past_end_reported_; }
-  void MarkPastEndReported() { past_end_reported_ = true; }
-  // Where the last read that the window could not serve whole began and
-  // ended: a value cut short by the input's end began there.
-  std::int64_t ShortReadStart() const { return short_read_start_; }
-  std::int64_t ShortReadEnd() const { return short_read_end_; }
-  void MarkShortReadStart() { short_read_start_ = Position(); }
-  void MarkShortReadEnd() { short_read_end_ = Position(); }
-
- private:
-  bool past_end_ = false;
-  bool past_end_reported_ = false;
-  std::int64_t short_read_start_ = 0;
-  std::int64_t short_read_end_ = -1;
-};
-
 }  // namespace tessel

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 #include <utility>
 
-#include "io/process.h"
-#include "io/stream_readers.h"
+#include "io/out_stream.h"
+#include "io/table_writer.h"
 
 namespace tessel {
 
@@ -34,14 +33,14 @@ void TPieceWorkers::Stop() {
   threads_.clear();
 }
 
-std::vector<std::uint8_t>& TPieceWorkers::NextInput(TIOStream& out) {
+std::vector<std::uint8_t>& TPieceWorkers::NextInput(TOutStream& out) {
   if (pending_ == slots_.size()) WriteOldest(out);
   std::vector<std::uint8_t>& input = slots_[(oldest_ + pending_) % slots_.size()].input;
   input.clear();
   return input;
 }
 
-void TPieceWorkers::Add(TIOStream& out, TPieceJob job, std::size_t text_bound) {
+void TPieceWorkers::Add(TOutStream& out, TPieceJob job, std::size_t text_bound) {
   if (pending_ == slots_.size()) WriteOldest(out);
   TSlot& slot = slots_[(oldest_ + pending_) % slots_.size()];
   const std::size_t bytes = slot.input.size() + text_bound;
@@ -71,7 +70,7 @@ void TPieceWorkers::Add(TIOStream& out, TPieceJob job, std::size_t text_bound) {
   work_.notify_one();
 }
 
-void TPieceWorkers::WriteInLine(TIOStream& out, TSlot& slot, const TPieceJob& job) {
+void TPieceWorkers::WriteInLine(TOutStream& out, TSlot& slot, const TPieceJob& job) {
   while (pending_ != 0) WriteOldest(out);
   {
     TDumpWriter text(out);
@@ -81,7 +80,7 @@ void TPieceWorkers::WriteInLine(TIOStream& out, TSlot& slot, const TPieceJob& jo
   Recycle(slot);
 }
 
-void TPieceWorkers::MakeRoom(TIOStream& out, std::size_t bytes) {
+void TPieceWorkers::MakeRoom(TOutStream& out, std::size_t bytes) {
   for (;;) {
     {
       const std::lock_guard lock(mutex_);
@@ -115,7 +114,7 @@ void TPieceWorkers::Recycle(TSlot& slot) {
 
 // Waits for the oldest piece and writes it; its slot is free afterwards,
 // also when its job failed or the writing does.
-void TPieceWorkers::WriteOldest(TIOStream& out) {
+void TPieceWorkers::WriteOldest(TOutStream& out) {
   TSlot* slot = nullptr;
   {
     std::unique_lock lock(mutex_);
@@ -248,7 +247,7 @@ void TTextPieces::Add(TPieceJob job, std::size_t text_bound) {
 }
 
 void TTextPieces::Start() {
-  workers_ = DumpWorkers();
+  workers_ = tables_.Workers();
   if (workers_ == nullptr) {
     WriteHeld();
     return;
@@ -271,58 +270,5 @@ void TTextPieces::Finish() {
   if (workers_ == nullptr) return;
   while (workers_->pending_ != 0) workers_->WriteOldest(out_);
 }
-
-void RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& job) {
-  TPieceWorkers* workers = count > 1 ? DumpWorkers() : nullptr;
-  if (workers != nullptr) {
-    workers->RunAll(count, job);
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) job(i);
-}
-
-namespace {
-
-// More threads than this gain nothing: the main thread reading the input
-// and writing the pieces is then the limit (a 100 MB model or scene takes
-// no less time on 12 or 15 processors than on 8), and each thread costs its
-// stack.
-constexpr unsigned kMostWorkers = 8;
-
-struct TDumpWorkersSetting {
-  bool chosen = false;  // SetDumpWorkers was called
-  TPieceWorkers* workers = nullptr;
-  std::size_t piece_rows = 4096;
-};
-
-TDumpWorkersSetting& Setting() {
-  static TDumpWorkersSetting setting;
-  return setting;
-}
-
-}  // namespace
-
-TPieceWorkers* DumpWorkers() {
-  if (Setting().chosen) return Setting().workers;
-  // Where the system gives no threads, everything is written in line.
-  static const std::unique_ptr<TPieceWorkers> workers = []() -> std::unique_ptr<TPieceWorkers> {
-    const unsigned processors = UsableProcessors();
-    if (processors <= 1) return nullptr;
-    try {
-      return std::make_unique<TPieceWorkers>(std::min(processors, kMostWorkers));
-    } catch (const std::system_error&) {
-      return nullptr;
-    }
-  }();
-  return workers.get();
-}
-
-void SetDumpWorkers(TPieceWorkers* workers) {
-  Setting().chosen = true;
-  Setting().workers = workers;
-}
-
-std::size_t PieceRows() { return Setting().piece_rows; }
-void SetPieceRows(std::size_t rows) { Setting().piece_rows = std::max<std::size_t>(rows, 1); }
 
 }  // namespace tessel

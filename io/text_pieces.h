@@ -31,10 +31,12 @@
 #include <thread>
 #include <vector>
 
-#include "io/file_buff.h"
+#include "io/out_stream.h"
 #include "io/text_writer.h"
 
 namespace tessel {
+
+class TTableWriter;
 
 // Formats one piece through text, from what its input holds.
 using TPieceJob = std::function<void(TDumpWriter& text, std::span<const std::uint8_t> input)>;
@@ -78,14 +80,14 @@ class TPieceWorkers {
   };
 
   // The main thread's side.
-  std::vector<std::uint8_t>& NextInput(TIOStream& out);
+  std::vector<std::uint8_t>& NextInput(TOutStream& out);
   // Queues job, whose text takes at most text_bound bytes.
-  void Add(TIOStream& out, TPieceJob job, std::size_t text_bound);
+  void Add(TOutStream& out, TPieceJob job, std::size_t text_bound);
   // Writes the pending pieces, then job's text straight to the dump.
-  void WriteInLine(TIOStream& out, TSlot& slot, const TPieceJob& job);
+  void WriteInLine(TOutStream& out, TSlot& slot, const TPieceJob& job);
   // Writes pieces until bytes more fit into the ring.
-  void MakeRoom(TIOStream& out, std::size_t bytes);
-  void WriteOldest(TIOStream& out);
+  void MakeRoom(TOutStream& out, std::size_t bytes);
+  void WriteOldest(TOutStream& out);
   void WaitForAll();  // without writing: what is pending is dropped
   // Empties a slot whose piece is gone, keeping its memory while the kept
   // memory of all slots stays within kKeptBytes.
@@ -121,36 +123,17 @@ class TPieceWorkers {
   std::vector<std::thread> threads_;
 };
 
-// RunAll on the DumpWorkers, or job by job in line where there are none.
-void RunOnWorkers(std::size_t count, const std::function<void(std::size_t)>& job);
-
-// Runs job(begin, end) on the items [0, n) a piece of PieceRows items at a
-// time, with RunOnWorkers.
-template <typename TJob>
-void RunOnPieces(std::size_t n, const TJob& job);
-
-// The workers of this run, one per processor the process may use (at most
-// 8), started at the first use; nullptr where it may use one only, and
-// then every piece is written in line.
-TPieceWorkers* DumpWorkers();
-// Makes DumpWorkers give workers instead (tests; nullptr: in line).
-void SetDumpWorkers(TPieceWorkers* workers);
-
-// How many rows of a table, or frames of a path, one piece holds. Smaller
-// stretches are written in line. Tests make it small to cut small
-// fixtures into many pieces.
-std::size_t PieceRows();
-void SetPieceRows(std::size_t rows);
-
 // One stretch of the dump written in pieces. The first piece is held
 // until a second one comes: a stretch of one piece is written in line, and
-// the workers start only for longer ones (nor at all where DumpWorkers
-// has none: then each piece is written in line). Destroyed before Finish
+// the workers start only for longer ones (nor at all where the table
+// writer has none: then each piece is written in line). Destroyed before Finish
 // (an exception on its way), it waits for the pieces being formatted and
 // writes nothing more.
 class TTextPieces {
  public:
-  explicit TTextPieces(TIOStream& out) : out_(out) {}
+  // The pieces go to out, formatted on the workers of tables once a
+  // second piece comes.
+  TTextPieces(TOutStream& out, TTableWriter& tables) : out_(out), tables_(tables) {}
   ~TTextPieces();
   TTextPieces(const TTextPieces&) = delete;
   TTextPieces& operator=(const TTextPieces&) = delete;
@@ -170,46 +153,12 @@ class TTextPieces {
   void Start();  // the second piece comes: the held one goes on
   void WriteHeld();
 
-  TIOStream& out_;
+  TOutStream& out_;
+  TTableWriter& tables_;
   TPieceWorkers* workers_ = nullptr;  // once started, if there are any
   TPieceJob held_;                    // the first piece, held
   std::size_t held_bound_ = 0;        // its text's bound
   std::vector<std::uint8_t> input_;   // its input, or of a piece in line
 };
-
-// The text a piece of a table's rows is meant to stay within: a piece of
-// PieceRows rows of the largest kind would take a good part of the ring.
-inline constexpr std::size_t kPieceText = 256 * 1024;
-
-// Writes rows [0, count) of a table through format(text, begin, end),
-// which writes rows [begin, end), in pieces of PieceRows rows, or fewer
-// where the first rows' text could pass kPieceText; text_bound(begin, end)
-// is the most bytes format writes for them. format must not touch a
-// stream.
-template <typename TBound, typename TFormat>
-void WriteRows(TIOStream& out, std::size_t count, const TBound& text_bound, const TFormat& format) {
-  std::size_t rows = PieceRows();
-  while (rows > 1 && text_bound(0, std::min(rows, count)) > kPieceText) rows /= 2;
-  TTextPieces pieces(out);
-  for (std::size_t begin = 0; begin < count; begin += rows) {
-    const std::size_t end = std::min(count, begin + rows);
-    pieces.Add([&format, begin, end](TDumpWriter& text, std::span<const std::uint8_t>) { format(text, begin, end); },
-               text_bound(begin, end));
-  }
-  pieces.Finish();
-}
-
-// The bound of rows that each take at most room bytes, for WriteRows.
-inline auto RowsOfRoom(std::size_t room) {
-  return [room](std::size_t begin, std::size_t end) { return (end - begin) * room; };
-}
-
-template <typename TJob>
-void RunOnPieces(std::size_t n, const TJob& job) {
-  const std::size_t rows = PieceRows();
-  RunOnWorkers((n + rows - 1) / rows, [&job, n, rows](std::size_t piece) {
-    job(piece * rows, std::min(n, (piece + 1) * rows));
-  });
-}
 
 }  // namespace tessel

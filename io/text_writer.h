@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io/file_buff.h"
-#include "io/stream_readers.h"
+
+#include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
@@ -157,7 +157,7 @@ class TDumpWriter {
   // The most room one Reserve may ask for.
   static constexpr std::size_t kMaxRoom = 1024;
 
-  explicit TDumpWriter(TIOStream& out) : out_(&out) {}
+  explicit TDumpWriter(TOutStream& out) : out_(&out) {}
   // Appends to block instead of writing to a stream.
   explicit TDumpWriter(TTextBlock& block) : block_(&block) {}
   // Hands over what was written. A destructor may not raise: a failure
@@ -273,7 +273,7 @@ class TDumpWriter {
     WriteText(*out_, text);
   }
 
-  TIOStream* out_ = nullptr;     // the stream written to, or
+  TOutStream* out_ = nullptr;     // the stream written to, or
   TTextBlock* block_ = nullptr;  // the block appended to
   char* begin_ = nullptr;  // the bytes not yet handed over: [begin_, p_)
   char* p_ = nullptr;

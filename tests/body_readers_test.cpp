@@ -12,11 +12,13 @@
 #include <string>
 
 #include "test_body.h"
-#include "config/config_values.h"
+#include "test_decoder.h"
 #include "decoders/block_decoders.h"
 #include "decoders/body_model.h"
+#include "decoders/decoder.h"
 #include "io/cp1251.h"
 #include "io/memory_files.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 namespace {
@@ -35,8 +37,8 @@ constexpr std::int32_t kHuge = 2000000000;
 
 struct TCase {
   const char* name;
-  std::function<void(TIOStream&, TIOStream&)> read;  // the reader, after its tag
-  std::string bytes;                                 // what follows the tag
+  std::function<void(TDecoder&)> read;  // the reader, after its tag
+  std::string bytes;                    // what follows the tag
   std::function<std::size_t()> table_size;
   std::size_t expected;
 };
@@ -52,25 +54,19 @@ class BodyReadersTest : public ::testing::TestWithParam<TCase> {
     BodyParts.MaterialCount = 1;
   }
   void TearDown() override {
-    in_.reset();
-    out_.reset();
+    dec_.reset();
     SetFileApi(previous_);
     ResetBodyModel();
-    Config = TConfig{};
   }
   void Run(const TCase& c) {
     files_.Put("in", c.bytes);
-    in_ = std::make_unique<TIOStream>("in", 64);
-    in_->Open(false);
-    out_ = std::make_unique<TIOStream>("out", 64);
-    out_->Rewrite();
-    c.read(*in_, *out_);
+    dec_ = std::make_unique<TTestDecoder>("in", "out", 64);
+    c.read(dec_->d);
   }
 
   TMemoryFiles files_;
   TFileApi* previous_ = nullptr;
-  std::unique_ptr<TIOStream> in_;
-  std::unique_ptr<TIOStream> out_;
+  std::unique_ptr<TTestDecoder> dec_;
 };
 
 TEST_P(BodyReadersTest, TableHoldsNoMoreThanTheInputCanCarry) {
@@ -86,10 +82,10 @@ std::size_t EntryCount() { return BodyParts.Entries.size(); }
 std::size_t FirstPointWeights() {
   return BodyPoints.Points.empty() ? 0 : BodyPoints.WeightsOf(BodyPoints.Points[0]).size();
 }
-void PoinThenWeig(TIOStream& in, TIOStream& out) {
-  ReadPOIN(in, out);
-  in.Seek(in.Position() + 4);  // the WEIG tag
-  ReadWEIG(in, out);
+void PoinThenWeig(TDecoder& d) {
+  ReadPOIN(d);
+  d.In.Seek(d.In.Position() + 4);  // the WEIG tag
+  ReadWEIG(d);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 // all that the bytes left could hold.
 struct TClaimCase {
   const char* name;
-  std::function<void(TIOStream&, TIOStream&)> read;
+  std::function<void(TDecoder&)> read;
   std::string block;
   std::function<std::size_t()> capacity;
 };
@@ -129,7 +125,7 @@ void PrintTo(const TClaimCase& c, std::ostream* os) { *os << c.name; }
 
 class ClaimsTest : public ::testing::TestWithParam<TClaimCase> {};
 
-std::string Output(TMemoryFiles& files, TIOStream& out) {
+std::string Output(TMemoryFiles& files, TOutStream& out) {
   out.Close();
   const std::string* text = files.Get("out");
   return text != nullptr ? *text : std::string();
@@ -143,11 +139,8 @@ TEST_P(ClaimsTest, TableTakesRoomForWhatIsRead) {
   ResetUnreadPointBudget(0);
   files.Put("in", c.block + std::string(1 << 20, '\0'));
   {
-    TIOStream in("in", 49152);
-    in.Open(false);
-    TIOStream out("out", 64);
-    out.Rewrite();
-    c.read(in, out);
+    TTestDecoder dec("in", "out", 49152);
+    c.read(dec.d);
   }
   EXPECT_LE(c.capacity(), kFirstTableRoom);
   ResetBodyModel();
@@ -176,12 +169,9 @@ TEST(UnreadPoints, ComeOutOfOneBudget) {
   files.Put("in", Long(kHuge) + Word(26) + "/POI" + std::string(3000, '\0'));
   const auto read = [&files] {
     ResetBodyModel();
-    TIOStream in("in", 49152);
-    in.Open(false);
-    TIOStream out("out", 64);
-    out.Rewrite();
-    ReadPOIN(in, out);
-    return Output(files, out);
+    TTestDecoder dec("in", "out", 49152);
+    ReadPOIN(dec.d);
+    return Output(files, dec.Out);
   };
   ResetUnreadPointBudget(300);  // 10 points
   const std::string first = read();
@@ -245,14 +235,11 @@ TEST(BodyReadersAcrossWindows, TablesDoNotDependOnTheWindow) {
     ResetBodyModel();
     BodyParts.MaterialCount = 2;
     files.Put("in", bytes);
-    TIOStream in("in", window);
-    in.Open(false);
-    TIOStream out("out", 64);
-    out.Rewrite();
-    ReadPOIN(in, out);
+    TTestDecoder dec("in", "out", window);
+    ReadPOIN(dec.d);
     for (const auto reader : {test_body::ReadWEIG, test_body::ReadPART}) {
-      in.Seek(in.Position() + 4);  // the block's tag
-      reader(in, out);
+      dec.In.Seek(dec.In.Position() + 4);  // the block's tag
+      reader(dec.d);
     }
     return Tables();
   };

@@ -124,13 +124,15 @@ TEST(DumpBatch, EachFileAsARunOfItsOwn) {
   TMemoryFiles batch;
   put_inputs(batch);
   TFileApi* previous = SetFileApi(&singles);
-  ASSERT_FALSE(LoadConfigText("[System]\r\nVerbose=On\r\nConvert=On\r\n"));
-  for (const char* name : {"a.bob", "b.bob", "cut.bob"}) EXPECT_EQ(DumpOneFile(name), "") << name;
+  TConfig config;
+  ASSERT_FALSE(LoadConfigText("[System]\r\nVerbose=On\r\nConvert=On\r\n", config));
+  TTableWriter tables(nullptr, TTableWriter::kPieceRows);
+  for (const char* name : {"a.bob", "b.bob", "cut.bob"}) EXPECT_EQ(DumpOneFile(name, config, tables), "") << name;
   SetFileApi(&batch);
   std::string out;
   std::string err;
   CaptureConsole(&out, &err);
-  const int code = DumpBatch(files, "/x/tessel.ini", "/x/tessel", 1);
+  const int code = DumpBatch(files, config, tables, "/x/tessel.ini", "/x/tessel", 1);
   CaptureConsole(nullptr, nullptr);
   SetFileApi(previous);
   EXPECT_EQ(code, 1);

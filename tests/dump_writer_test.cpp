@@ -12,7 +12,7 @@
 #include <string>
 
 #include "io/memory_files.h"
-#include "io/stream_readers.h"
+#include "io/out_stream.h"
 #include "io/text_format.h"
 #include "io/text_writer.h"
 #include "tools/random_sequence.h"
@@ -24,7 +24,7 @@ class DumpWriterTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     previous_ = SetFileApi(&files_);
-    out_ = std::make_unique<TIOStream>("out", GetParam());
+    out_ = std::make_unique<TOutStream>("out", GetParam());
     out_->Rewrite();
   }
   void TearDown() override {
@@ -38,7 +38,7 @@ class DumpWriterTest : public ::testing::TestWithParam<int> {
 
   TMemoryFiles files_;
   TFileApi* previous_ = nullptr;
-  std::unique_ptr<TIOStream> out_;
+  std::unique_ptr<TOutStream> out_;
 };
 
 // Numbers of every magnitude and sign, fixed-point values, hexadecimal,
@@ -144,7 +144,7 @@ TEST(DecimalCounter, CountsAcrossEveryCarry) {
   TFileApi* previous = SetFileApi(&files);
   std::string expected;
   {
-    TIOStream out("c", 49152);
+    TOutStream out("c", 49152);
     out.Rewrite();
     {
       TDecimalCounter counter(0);
@@ -166,7 +166,7 @@ TEST(DecimalCounter, StartsAnywhere) {
     TMemoryFiles files;
     TFileApi* previous = SetFileApi(&files);
     {
-      TIOStream out("c", 64);
+      TOutStream out("c", 64);
       out.Rewrite();
       {
         TDecimalCounter counter(first);

@@ -29,7 +29,7 @@ class BufferedFileTest : public ::testing::Test {
 
 TEST_F(BufferedFileTest, OpenOfEmptyFileIsAtEnd) {
   files_.Put("empty", "");
-  TIOStream f("empty", 16);
+  TBufferedFile f("empty", 16);
   f.Open(false);
   EXPECT_EQ(f.BufferCount(), 0);
   EXPECT_TRUE(f.Eof());
@@ -44,7 +44,7 @@ TEST_F(BufferedFileTest, OpenOfEmptyFileIsAtEnd) {
 TEST_F(BufferedFileTest, ReadAcrossWindowsDeliversAllBytes) {
   const std::string data = Bytes(100);
   files_.Put("f", data);
-  TIOStream f("f", 16);
+  TBufferedFile f("f", 16);
   f.Open(false);
   std::string got(40, '\0');
   std::uint16_t done = 0;
@@ -59,7 +59,7 @@ TEST_F(BufferedFileTest, ReadAcrossWindowsDeliversAllBytes) {
 
 TEST_F(BufferedFileTest, ShortReadAtEndThenNothing) {
   files_.Put("f", Bytes(6));
-  TIOStream f("f", 4);
+  TBufferedFile f("f", 4);
   f.Open(false);
   char b[4];
   std::uint16_t done = 0;
@@ -74,7 +74,7 @@ TEST_F(BufferedFileTest, ShortReadAtEndThenNothing) {
 }
 
 TEST_F(BufferedFileTest, WriteUpToCapacityStaysInMemory) {
-  TIOStream f("out", 8);
+  TBufferedFile f("out", 8);
   f.Rewrite();
   std::uint16_t done = 0;
   f.Write("12345678", 8, done);
@@ -88,7 +88,7 @@ TEST_F(BufferedFileTest, WriteUpToCapacityStaysInMemory) {
 }
 
 TEST_F(BufferedFileTest, LargeWriteMovesByWholeWindows) {
-  TIOStream f("out", 8);
+  TBufferedFile f("out", 8);
   f.Rewrite();
   std::uint16_t done = 0;
   f.Write("ab", 2, done);
@@ -103,7 +103,7 @@ TEST_F(BufferedFileTest, LargeWriteMovesByWholeWindows) {
 
 TEST_F(BufferedFileTest, WriteIntoMiddleKeepsOtherBytes) {
   files_.Put("f", "abcdefghijkl");
-  TIOStream f("f", 4);
+  TBufferedFile f("f", 4);
   f.Open(true);
   f.Seek(6);
   std::uint16_t done = 0;
@@ -113,7 +113,7 @@ TEST_F(BufferedFileTest, WriteIntoMiddleKeepsOtherBytes) {
 }
 
 TEST_F(BufferedFileTest, SeekInsideWindowKeepsChangesSeekAtEndWritesThem) {
-  TIOStream f("out", 16);
+  TBufferedFile f("out", 16);
   f.Rewrite();
   std::uint16_t done = 0;
   f.Write("hello", 5, done);
@@ -139,7 +139,7 @@ TEST_F(BufferedFileTest, LongWriteEqualsARunOfWrites) {
         for (int i = 0; i < length; ++i) text.push_back(static_cast<char>('a' + i % 26));
         const auto write = [&](const std::string& name, bool in_one) {
           files_.Put(name, over_old ? old : "");
-          TIOStream f(name, kWindow);
+          TBufferedFile f(name, kWindow);
           f.Open(true);
           f.Seek(0);
           std::uint16_t done = 0;
@@ -167,7 +167,7 @@ TEST_F(BufferedFileTest, LongWriteEqualsARunOfWrites) {
 
 TEST_F(BufferedFileTest, DestroyWithoutCloseWritesNothing) {
   {
-    TIOStream f("out", 16);
+    TBufferedFile f("out", 16);
     f.Rewrite();
     std::uint16_t done = 0;
     f.Write("lost", 4, done);
@@ -177,7 +177,7 @@ TEST_F(BufferedFileTest, DestroyWithoutCloseWritesNothing) {
 
 TEST_F(BufferedFileTest, FailingWriteRaisesAndKeepsDirty) {
   files_.SetWriteBudget(4);
-  TIOStream f("out", 8);
+  TBufferedFile f("out", 8);
   f.Rewrite();
   std::uint16_t done = 0;
   f.Write("12345678", 8, done);
@@ -188,16 +188,16 @@ TEST_F(BufferedFileTest, FailingWriteRaisesAndKeepsDirty) {
 }
 
 TEST_F(BufferedFileTest, OpenMissingFileRaises) {
-  TIOStream f("missing", 8);
+  TBufferedFile f("missing", 8);
   EXPECT_THROW(f.Open(false), IoError);
   EXPECT_FALSE(f.IsOpen());
 }
 
 TEST_F(BufferedFileTest, InputOpenForReadingCannotBeRecreated) {
   files_.Put("ship.bob", "BOB1");
-  TIOStream in("ship.bob", 8);
+  TBufferedFile in("ship.bob", 8);
   in.Open(false);
-  TIOStream out("ship.bob", 8);
+  TBufferedFile out("ship.bob", 8);
   EXPECT_THROW(out.Rewrite(), IoError);
   EXPECT_FALSE(out.IsOpen());
   EXPECT_EQ(*files_.Get("ship.bob"), "BOB1");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/bob_fixture.h"
-#include "io/file_buff.h"
+#include "io/out_stream.h"
 #include "io/memory_files.h"
 #include "io/text_pieces.h"
 #include "io/text_writer.h"
@@ -62,13 +62,10 @@ std::string IniOf(const TCase& c) {
 // write fails (0: none).
 robust::TRunResult RunFailingWrite(const TCase& c, TMemoryFiles& files, std::int64_t write) {
   TPieceWorkers workers(2);
-  SetDumpWorkers(c.threads ? &workers : nullptr);
-  SetPieceRows(c.threads ? 64 : 4096);
+  TTableWriter tables(c.threads ? &workers : nullptr, c.threads ? 64 : TTableWriter::kPieceRows);
   files.Put(kDumpPath, kOldDump);
   files.FailWrite(write);
-  robust::TRunResult result = robust::RunInMemory(files, IniOf(c), BuildFixture(c.input));
-  SetDumpWorkers(nullptr);
-  SetPieceRows(4096);
+  robust::TRunResult result = robust::RunInMemory(files, IniOf(c), BuildFixture(c.input), &tables);
   return result;
 }
 
@@ -130,7 +127,7 @@ class OutsideFaults : public ::testing::Test {
 // that meets the failure records it instead of raising it.
 TEST_F(OutsideFaults, AFailedStreamStaysFailed) {
   {
-    TIOStream out("dump", 64);
+    TOutStream out("dump", 64);
     out.Rewrite();
     files_.FailWrite(1);
     {
@@ -158,7 +155,7 @@ TEST_F(OutsideFaults, AFailedStreamStaysFailed) {
 TEST_F(OutsideFaults, WrittenAsideReplacesOnlyWhenCommitted) {
   files_.Put("dump", "old");
   {
-    TIOStream out("dump", 16);
+    TOutStream out("dump", 16);
     out.RewriteAside();
     WriteText(out, "new contents, longer than a window");
     EXPECT_EQ(*files_.Get("dump"), "old");
@@ -167,7 +164,7 @@ TEST_F(OutsideFaults, WrittenAsideReplacesOnlyWhenCommitted) {
   EXPECT_EQ(*files_.Get("dump"), "old");
   EXPECT_EQ(files_.Names(), std::vector<std::string>{"dump"});
 
-  TIOStream out("dump", 16);
+  TOutStream out("dump", 16);
   out.RewriteAside();
   WriteText(out, "new contents, longer than a window");
   out.CommitAside();
@@ -181,7 +178,7 @@ TEST_F(OutsideFaults, WrittenAsideReplacesOnlyWhenCommitted) {
 TEST_F(OutsideFaults, InputIsTheFileAsOpened) {
   const std::string bytes(200, 'a');
   files_.Put("grows", bytes);
-  TIOStream grows("grows", 64);
+  TBufferedFile grows("grows", 64);
   grows.Open(false);
   files_.Resize("grows", 300);
   EXPECT_EQ(grows.Size(), 200);
@@ -192,7 +189,7 @@ TEST_F(OutsideFaults, InputIsTheFileAsOpened) {
   EXPECT_EQ(done, 50);
 
   files_.Put("shrinks", bytes);
-  TIOStream shrinks("shrinks", 64);
+  TBufferedFile shrinks("shrinks", 64);
   shrinks.Open(false);
   files_.Resize("shrinks", 100);
   try {

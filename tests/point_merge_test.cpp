@@ -15,6 +15,7 @@
 #include "test_body.h"
 #include "decoders/body_model.h"
 #include "decoders/point_merge.h"
+#include "io/table_writer.h"
 #include "io/text_pieces.h"
 
 namespace tessel {
@@ -99,16 +100,13 @@ TEST_P(PointMergeTest, EqualsThePlainScan) {
     TIndex map;
     MergeByScan(merged, map);
     for (const bool in_shards : {false, true}) {
-      SetDumpWorkers(in_shards ? &workers : nullptr);
-      SetPieceRows(in_shards ? 7 : 4096);
-      MergePoints();
+      TTableWriter tables(in_shards ? &workers : nullptr, in_shards ? 7 : TTableWriter::kPieceRows);
+      MergePoints(tables);
       const char* how = in_shards ? ", in shards" : ", point by point";
       EXPECT_EQ(MergedPoints.Points, merged) << "seed " << seed << how;
       EXPECT_EQ(PointMap, map) << "seed " << seed << how;
     }
   }
-  SetDumpWorkers(nullptr);
-  SetPieceRows(4096);
 }
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -127,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PointMerge, EmptyBodyLeavesEmptyTables) {
   ResetBodyModel();
   PointMap = {7, 8};
-  MergePoints();
+  TTableWriter tables(nullptr, TTableWriter::kPieceRows);
+  MergePoints(tables);
   EXPECT_TRUE(MergedPoints.Points.empty());
   EXPECT_TRUE(PointMap.empty());
 }
@@ -139,7 +138,8 @@ TEST(PointMerge, PositionsDifferingInOneValueStayApart) {
   AddPoint(25, {1, 3, 3, 0, 0, 0, 0});
   AddPoint(25, {2, 2, 3, 0, 0, 0, 0});
   AddPoint(31, {1, 2, 3, 9, 9, 9, 9, 9, 9, 9, 9});  // other tag and values: merges with point 0
-  MergePoints();
+  TTableWriter tables(nullptr, TTableWriter::kPieceRows);
+  MergePoints(tables);
   EXPECT_EQ(MergedPoints.Points, (TIndex{0, 1, 2, 3}));
   EXPECT_EQ(PointMap, (TIndex{0, 1, 2, 3, 0}));
   ResetBodyModel();

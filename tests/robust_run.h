@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "config/ts_config.h"
 #include "decoders/block_frame.h"
 #include "driver/file_names.h"
 #include "driver/run.h"
@@ -24,6 +25,7 @@
 #include "io/file_api.h"
 #include "io/memory_files.h"
 #include "io/process.h"
+#include "io/table_writer.h"
 
 namespace tessel::robust {
 
@@ -139,8 +141,10 @@ inline std::size_t CountOf(std::string_view text, std::string_view part) {
 }
 
 // Runs tessel on input with the configuration ini, both placed in files,
-// which also receives the dump.
-inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const std::string& input) {
+// which also receives the dump; its long stretches go through tables
+// (nullptr: the run's own writer).
+inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const std::string& input,
+                              TTableWriter* tables = nullptr) {
   files.Put(kIniPath, ini);
   files.Put(kInputPath, input);
   TRunResult result;
@@ -150,13 +154,20 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
   const std::size_t heap_before = HeapInUse();
   ResetHeapPeak();
   const auto start = std::chrono::steady_clock::now();
-  result.ExitCode = TesselRun(args, kExePath);
+  result.ExitCode = TesselRun(args, kExePath, "", tables);
   result.Nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   result.HeapPeak = static_cast<std::int64_t>(HeapPeak() - heap_before);
   CaptureConsole(nullptr, nullptr);
+  // The configuration as the run loaded it: where its dump went, and what
+  // bounds it.
+  TConfig config;
+  try {
+    LoadConfig(kIniPath, config);
+  } catch (const TConvertError&) {
+  }
   SetFileApi(previous);
 
-  result.DumpName = ChangeFileExt(kInputPath, Config.OutputExt);
+  result.DumpName = ChangeFileExt(kInputPath, config.OutputExt);
   result.DumpIsInput = result.DumpName == kInputPath;
   if (!result.DumpIsInput) result.Dump = files.Get(result.DumpName);
   const std::string* input_after = files.Get(kInputPath);
@@ -167,7 +178,7 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
   result.InputEndedLinesAllowed = 1 + CountOf(input, ended_text);
   const auto input_size = static_cast<std::int64_t>(input.size());
   const auto dump_size = static_cast<std::int64_t>(result.Dump != nullptr ? result.Dump->size() : 0);
-  result.DumpBound = DumpSizeBound(Config, ini, input_size);
+  result.DumpBound = DumpSizeBound(config, ini, input_size);
   result.HeapBound = HeapBound(ini, input_size, dump_size);
   return result;
 }

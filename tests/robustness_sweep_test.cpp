@@ -312,12 +312,9 @@ INSTANTIATE_TEST_SUITE_P(Golden, RobustnessSweep, ::testing::ValuesIn(GoldenCase
 // The dump of a run whose tables and frame runs are cut into pieces of
 // rows rows, formatted on workers (nullptr: in line, as each comes).
 std::string DumpInPieces(TPieceWorkers* workers, std::size_t rows, const std::string& ini, const std::string& input) {
-  SetDumpWorkers(workers);
-  SetPieceRows(rows);
+  TTableWriter tables(workers, rows);
   TMemoryFiles files;
-  const robust::TRunResult result = robust::RunInMemory(files, ini, input);
-  SetDumpWorkers(nullptr);
-  SetPieceRows(4096);
+  const robust::TRunResult result = robust::RunInMemory(files, ini, input, &tables);
   return result.Dump != nullptr ? *result.Dump : "(no dump) " + result.Out + result.Err;
 }
 

@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "test_decoder.h"
 #include "config/config_values.h"
 #include "config/ts_config.h"
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
+#include "decoders/decoder.h"
 #include "io/cp1251.h"
+#include "io/in_stream.h"
 #include "io/memory_files.h"
-#include "io/stream_readers.h"
+#include "io/out_stream.h"
+#include "io/table_writer.h"
 #include "io/text_pieces.h"
 #include "tools/random_sequence.h"
 
@@ -34,34 +38,30 @@ class SceneDecodersTest : public ::testing::Test {
  protected:
   void SetUp() override { previous_ = SetFileApi(&files_); }
   void TearDown() override {
-    in_.reset();
-    out_.reset();
+    dec_.reset();
     SetFileApi(previous_);
-    Config = TConfig{};
   }
 
-  TIOStream& In(const std::string& bytes) {
+  // A decoder over bytes, through 64-byte windows, with the test's
+  // configuration, dumping to a new "out"; the table writer has workers
+  // (nullptr: none) and cuts pieces of piece_rows.
+  TDecoder& Decoder(const std::string& bytes, TPieceWorkers* workers = nullptr,
+                    std::size_t piece_rows = TTableWriter::kPieceRows) {
+    dec_.reset();
     files_.Put("in", bytes);
-    in_ = std::make_unique<TIOStream>("in", 64);
-    in_->Open(false);
-    return *in_;
-  }
-  TIOStream& Out() {
-    if (!out_) {
-      out_ = std::make_unique<TIOStream>("out", 64);
-      out_->Rewrite();
-    }
-    return *out_;
+    dec_ = std::make_unique<TTestDecoder>("in", "out", 64, workers, piece_rows);
+    dec_->Config = config_;
+    return dec_->d;
   }
   std::string Dump() {
-    Out().Flush();
+    dec_->Out.Flush();
     return *files_.Get("out");
   }
 
   TMemoryFiles files_;
   TFileApi* previous_ = nullptr;
-  std::unique_ptr<TIOStream> in_;
-  std::unique_ptr<TIOStream> out_;
+  TConfig config_;  // what LoadConfigText made of the test's text, or the defaults
+  std::unique_ptr<TTestDecoder> dec_;
 };
 
 // ---- frame runs -------------------------------------------------------------
@@ -74,7 +74,8 @@ class SceneDecodersTest : public ::testing::Test {
 TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
   LoadConfigText(
       "[System]\nConvert=On\nWarning=On\n[Dump]\n$0102=2I\n$10000=1I\n$0104=-3I\n$0105=10I20I\n"
-      "$0106=17000I\n");
+      "$0106=17000I\n",
+      config_);
   const std::uint32_t tags[] = {0x0102, 0x0102, 0x0102, 0x10000, 0x0104, 0x0105, 0x0106};
   const int values[] = {2, 2, 2, 1, 3, 30, 17000};
   TRandomSequence random(11);
@@ -90,20 +91,18 @@ TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
   // The records one by one, as the reference.
   const auto record_by_record = [&](const std::string& bytes, std::int32_t count) {
     files_.Put("ref", bytes);
-    TIOStream in("ref", 64);
-    in.Open(false);
-    TIOStream out("refout", 64);
-    out.Rewrite();
+    TTestDecoder ref("ref", "refout", 64);
+    ref.Config = config_;
     for (std::int32_t i = 1; i <= count; ++i) {
-      const std::int32_t tag = ReadLong(in);
-      if (in.PastEnd()) {
-        InputEnded(in, out);
+      const std::int32_t tag = ReadLong(ref.In);
+      if (ref.In.PastEnd()) {
+        InputEnded(ref.d);
         break;
       }
-      if (!DumpTagParams(in, out, tag)) break;
-      WriteText(out, "} // " + std::to_string(i) + "\r\n");
+      if (!DumpTagParams(ref.d, tag)) break;
+      WriteText(ref.Out, "} // " + std::to_string(i) + "\r\n");
     }
-    out.Flush();
+    ref.Out.Flush();
     return *files_.Get("refout");
   };
   TPieceWorkers workers(3);
@@ -115,18 +114,14 @@ TEST_F(SceneDecodersTest, FramesInBatchesGiveWhatRecordByRecordGives) {
       const std::int32_t count = 2999 + (tail.empty() ? 0 : 2);
       const std::string expected = record_by_record(run, count);
       for (const std::size_t rows : {std::size_t{1} << 30, std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
-        SetDumpWorkers(rows == std::size_t{1} << 30 ? nullptr : &workers);
-        SetPieceRows(rows);
-        out_.reset();
-        TIOStream& in = In(Long(static_cast<std::uint32_t>(count)) + "STAT" + run);
-        in.Seek(8);
-        DumpSTAT(in, Out());
+        TDecoder& d = Decoder(Long(static_cast<std::uint32_t>(count)) + "STAT" + run,
+                              rows == std::size_t{1} << 30 ? nullptr : &workers, rows);
+        d.In.Seek(8);
+        DumpSTAT(d);
         EXPECT_EQ(Dump().substr(0, expected.size()), expected) << "cut at " << cut << ", pieces of " << rows;
       }
     }
   }
-  SetDumpWorkers(nullptr);
-  SetPieceRows(4096);
 }
 
 // A format of thousands of groups writes thousands of bytes for a frame of
@@ -138,7 +133,8 @@ TEST_F(SceneDecodersTest, FramesOfManyGroupsInPiecesGiveWhatInLineGives) {
   std::string groups = "1I";
   for (int g = 0; g < 3000; ++g) groups += g % 500 == 0 ? "1I" : "0I";
   LoadConfigText("[System]\nConvert=On\nWarning=On\n[Dump]\n$0101=" + groups + "\n$0102=-" + groups +
-                 "\n$0103=2I\n");
+                     "\n$0103=2I\n",
+                 config_);
   TRandomSequence random(5);
   std::string frames;
   constexpr std::int32_t kFrames = 2500;
@@ -149,11 +145,9 @@ TEST_F(SceneDecodersTest, FramesOfManyGroupsInPiecesGiveWhatInLineGives) {
   }
   const std::string input = Long(kFrames) + "STAT" + frames + "/STA";
   const auto dump = [&](TPieceWorkers* workers) {
-    SetDumpWorkers(workers);
-    out_.reset();
-    TIOStream& in = In(input);
-    in.Seek(8);
-    DumpSTAT(in, Out());
+    TDecoder& d = Decoder(input, workers);
+    d.In.Seek(8);
+    DumpSTAT(d);
     return Dump();
   };
   const std::string in_line = dump(nullptr);
@@ -161,27 +155,26 @@ TEST_F(SceneDecodersTest, FramesOfManyGroupsInPiecesGiveWhatInLineGives) {
   EXPECT_EQ(dump(&workers), in_line);
   // Each frame has its line, and the last one its number.
   EXPECT_NE(in_line.find("} // 2500\r\n"), std::string::npos);
-  SetDumpWorkers(nullptr);
 }
 
 TEST_F(SceneDecodersTest, RecordWithoutFormatReadsNothing) {
-  TIOStream& in = In(Long(5));
-  EXPECT_FALSE(DumpTagParams(in, Out(), 0x0102));
-  EXPECT_EQ(in.Position(), 0);
+  TDecoder& d = Decoder(Long(5));
+  EXPECT_FALSE(DumpTagParams(d, 0x0102));
+  EXPECT_EQ(d.In.Position(), 0);
   EXPECT_EQ(Dump(), CP1251("//Err: формат параметров для тега 0x00000102 неизвестен.\r\n"));
 }
 
 TEST_F(SceneDecodersTest, RecordReadsExactlyItsFormatsValuesAndStaysOpen) {
-  LoadConfigText("[Dump]\n$0102=1I2I\n");
-  TIOStream& in = In(Long(1) + Long(2) + Long(0xFFFFFFFF) + Long(9));
-  EXPECT_TRUE(DumpTagParams(in, Out(), 0x0102));
-  EXPECT_EQ(in.Position(), 12);
+  LoadConfigText("[Dump]\n$0102=1I2I\n", config_);
+  TDecoder& d = Decoder(Long(1) + Long(2) + Long(0xFFFFFFFF) + Long(9));
+  EXPECT_TRUE(DumpTagParams(d, 0x0102));
+  EXPECT_EQ(d.In.Position(), 12);
   EXPECT_EQ(Dump(), "{ 0x0102; 1; 2;-1; ");
 }
 
 TEST_F(SceneDecodersTest, LongRecordReachesTheDumpWhole) {
   constexpr int kValues = 20000;  // far more text than one piece holds
-  LoadConfigText("[Dump]\n$1=" + std::to_string(kValues) + "I\n");
+  LoadConfigText("[Dump]\n$1=" + std::to_string(kValues) + "I\n", config_);
   std::string input;
   std::string expected = "{ 0x0001; ";
   for (int i = 0; i < kValues; ++i) {
@@ -189,26 +182,26 @@ TEST_F(SceneDecodersTest, LongRecordReachesTheDumpWhole) {
     expected += std::to_string(i) + ";";
   }
   expected += " ";
-  TIOStream& in = In(input);
-  EXPECT_TRUE(DumpTagParams(in, Out(), 1));
-  EXPECT_FALSE(in.PastEnd());
+  TDecoder& d = Decoder(input);
+  EXPECT_TRUE(DumpTagParams(d, 1));
+  EXPECT_FALSE(d.In.PastEnd());
   EXPECT_EQ(Dump(), expected);
 }
 
 TEST_F(SceneDecodersTest, RecordStopsAtTheEndOfTheInput) {
-  LoadConfigText("[Dump]\n$1=2000000000I3I\n");
-  TIOStream& in = In(Long(7) + Long(8));
-  EXPECT_TRUE(DumpTagParams(in, Out(), 1));
-  EXPECT_TRUE(in.PastEnd());
+  LoadConfigText("[Dump]\n$1=2000000000I3I\n", config_);
+  TDecoder& d = Decoder(Long(7) + Long(8));
+  EXPECT_TRUE(DumpTagParams(d, 1));
+  EXPECT_TRUE(d.In.PastEnd());
   EXPECT_EQ(Dump(), "{ 0x0001; 7;8; ");
 }
 
 // A pair cut short by the end of the input is not made up from zeros.
 TEST_F(SceneDecodersTest, ConstantsEndWithTheInput) {
-  LoadConfigText("[Const]\nK=0.5,float\n");
-  TIOStream& in = In("CONS" + Long(3) + Long(1) + Long(3) + Long(2));
-  ReadLong(in);
-  DumpCONS(in, Out());
+  LoadConfigText("[Const]\nK=0.5,float\n", config_);
+  TDecoder& d = Decoder("CONS" + Long(3) + Long(1) + Long(3) + Long(2));
+  ReadLong(d.In);
+  DumpCONS(d);
   const std::string expected = std::string("K 3; 1;1.500000; ") + std::string(kInputEndedLine) +
                                std::string(CP1251("//Err: Отсутствует закрывающий оператор /CON\r\n"));
   EXPECT_EQ(Dump(), expected);
@@ -218,9 +211,9 @@ TEST_F(SceneDecodersTest, ConstantsEndWithTheInput) {
 // the count comes from the first four bytes (the tag itself); the entries
 // still end with the input, and none is made up from the missing bytes.
 TEST_F(SceneDecodersTest, CountBeforeTagNeverReadsBeforeTheStart) {
-  TIOStream& in = In("NOTE");
-  ReadLong(in);
-  DumpNOTE(in, Out());
+  TDecoder& d = Decoder("NOTE");
+  ReadLong(d.In);
+  DumpNOTE(d);
   const std::string expected = std::string(CP1251("// Note track length 1313821765\r\nT\r\n")) +
                                std::string(kInputEndedLine) +
                                std::string(CP1251("-1;\r\n//Err: Отсутствует закрывающий оператор /NOT\r\n\r\n"));
@@ -245,9 +238,10 @@ TEST_F(SceneDecodersTest, ExtraTagLines) {
       {true, 256, std::string(CP1251("//Err: неизвестный доп. тег 00000100. Пропущен."))},
   };
   for (const Case& c : cases) {
-    LoadConfigText(std::string("[System]\nConvert=") + (c.convert ? "On" : "Off") + "\n[Dump]\nN01=first\nNFF=last\n");
-    out_.reset();
-    WriteExtraTag(c.value, 0, Out());
+    LoadConfigText(std::string("[System]\nConvert=") + (c.convert ? "On" : "Off") + "\n[Dump]\nN01=first\nNFF=last\n",
+                   config_);
+    TDecoder& d = Decoder("");
+    WriteExtraTag(d, c.value, 0);
     EXPECT_EQ(Dump(), c.line + "\r\n") << c.convert << " " << c.value;
   }
 }

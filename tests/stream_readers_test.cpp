@@ -1,12 +1,15 @@
 // tessel: dumps X2 BOB model files as commented text.
-#include "io/stream_readers.h"
+#include "io/in_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "io/memory_files.h"
+#include "io/out_stream.h"
 
 namespace tessel {
 namespace {
@@ -16,20 +19,20 @@ class StreamReadersTest : public ::testing::Test {
   void SetUp() override { previous_ = SetFileApi(&files_); }
   void TearDown() override { SetFileApi(previous_); }
 
-  TIOStream& Input(const std::string& bytes) {
+  TInStream& Input(const std::string& bytes) {
     files_.Put("in", bytes);
-    in_ = std::make_unique<TIOStream>("in", 8);
-    in_->Open(false);
+    in_ = std::make_unique<TInStream>("in", 8);
+    in_->File().Open(false);
     return *in_;
   }
 
   TMemoryFiles files_;
   TFileApi* previous_ = nullptr;
-  std::unique_ptr<TIOStream> in_;
+  std::unique_ptr<TInStream> in_;
 };
 
 TEST_F(StreamReadersTest, WordsAreUnsignedLongsAreSigned) {
-  TIOStream& in = Input("\xFF\xFE\xFF\xFF\xFF\xFE\x42\x4F\x42\x31");
+  TInStream& in = Input("\xFF\xFE\xFF\xFF\xFF\xFE\x42\x4F\x42\x31");
   EXPECT_EQ(ReadWord(in), 65534);
   EXPECT_EQ(ReadLong(in), -2);
   EXPECT_EQ(ReadLong(in), 0x424F4231);  // crosses the 8-byte window
@@ -37,14 +40,14 @@ TEST_F(StreamReadersTest, WordsAreUnsignedLongsAreSigned) {
 }
 
 TEST_F(StreamReadersTest, ReadPastTheEndGivesZerosAndMarksTheStream) {
-  TIOStream& in = Input("\x12\x34");
+  TInStream& in = Input("\x12\x34");
   EXPECT_EQ(ReadLong(in), 0x12340000);
   EXPECT_TRUE(in.PastEnd());
   EXPECT_EQ(ReadWord(in), 0);
 }
 
 TEST_F(StreamReadersTest, ZStrings) {
-  TIOStream& in = Input(std::string("\0name\xE9\0tail", 11));
+  TInStream& in = Input(std::string("\0name\xE9\0tail", 11));
   EXPECT_EQ(ReadZString(in), "");
   EXPECT_EQ(in.Position(), 1);
   EXPECT_EQ(ReadZString(in), "name\xE9");
@@ -53,7 +56,7 @@ TEST_F(StreamReadersTest, ZStrings) {
 }
 
 TEST_F(StreamReadersTest, ReadWordsChecksTheArrayBound) {
-  TIOStream& in = Input(std::string("\x00\x01\x00\x02\x00\x03", 6));
+  TInStream& in = Input(std::string("\x00\x01\x00\x02\x00\x03", 6));
   std::int32_t a[2] = {};
   EXPECT_THROW(ReadWords(in, 3, a, 2), std::out_of_range);
   EXPECT_EQ(a[0], 1);
@@ -62,7 +65,7 @@ TEST_F(StreamReadersTest, ReadWordsChecksTheArrayBound) {
 }
 
 TEST_F(StreamReadersTest, WriteTextWritesLongTextsWhole) {
-  TIOStream out("out", 49152);
+  TOutStream out("out", 49152);
   out.Rewrite();
   WriteText(out, "x");
   const std::string long_text(200000, 'a');

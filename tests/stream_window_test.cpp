@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "io/in_stream.h"
 #include "io/memory_files.h"
-#include "io/stream_readers.h"
 
 namespace tessel {
 namespace {
@@ -36,8 +36,8 @@ class StreamWindowTest : public ::testing::TestWithParam<int> {
 
   // A word to start at an odd place, then runs of the given length.
   TReadResult Read(int run, bool in_runs) {
-    TIOStream in("in", GetParam());
-    in.Open(false);
+    TInStream in("in", GetParam());
+    in.File().Open(false);
     TReadResult result{{ReadWord(in)}, 0, false};
     for (int i = 0; i < 20; ++i) {
       std::vector<std::int32_t> values(static_cast<std::size_t>(run));

@@ -25,13 +25,13 @@ std::string SystemSection(bool convert, bool warning) {
 
 class FormatTest : public ::testing::Test {
  protected:
-  void TearDown() override { Config = TConfig{}; }
+  TConfig config;  // each test loads its own
 
   // Loads one format line $0102=<text> and returns its entry.
   const TIFmt& LoadOne(const std::string& text, bool convert = true, bool warning = true) {
-    LoadConfigText(SystemSection(convert, warning) + kConsts + "[Dump]\n$0102=" + text + "\n");
-    EXPECT_EQ(Config.FormatTable.size(), 1u);
-    return Config.FormatTable.at(0);
+    LoadConfigText(SystemSection(convert, warning) + kConsts + "[Dump]\n$0102=" + text + "\n", config);
+    EXPECT_EQ(config.FormatTable.size(), 1u);
+    return config.FormatTable.at(0);
   }
 };
 
@@ -130,10 +130,10 @@ const std::string kOrderSection =
     "[Dump]\n$0102=1I\n$102=2I\n$9=3I\n$10=4I\n$FFFFFFFF=5I\n$200=6I\nN0A=not a format\n";
 
 TEST_F(FormatTest, TableFollowsTagValuesAndKeepsRepeatedTagsInSectionOrder) {
-  LoadConfigText(kOrderSection);
+  LoadConfigText(kOrderSection, config);
   std::vector<std::int32_t> tags;
   std::vector<std::int32_t> first_counts;
-  for (const TIFmt& format : Config.FormatTable) {
+  for (const TIFmt& format : config.FormatTable) {
     tags.push_back(format.Tag);
     first_counts.push_back(format.Groups.at(0).Count);
   }
@@ -144,62 +144,64 @@ TEST_F(FormatTest, TableFollowsTagValuesAndKeepsRepeatedTagsInSectionOrder) {
 }
 
 TEST_F(FormatTest, FindFormatLocatesEveryTag) {
-  LoadConfigText(kOrderSection);
-  EXPECT_EQ(FindFormat(-1), 0);
-  EXPECT_EQ(FindFormat(9), 1);
-  EXPECT_EQ(FindFormat(16), 2);
-  EXPECT_EQ(FindFormat(512), 5);
-  for (const std::int32_t absent : {-5, 0, 10, 257, 259, 1000, 0x7FFFFFFF}) EXPECT_EQ(FindFormat(absent), -1) << absent;
+  LoadConfigText(kOrderSection, config);
+  EXPECT_EQ(FindFormat(config.FormatTable, -1), 0);
+  EXPECT_EQ(FindFormat(config.FormatTable, 9), 1);
+  EXPECT_EQ(FindFormat(config.FormatTable, 16), 2);
+  EXPECT_EQ(FindFormat(config.FormatTable, 512), 5);
+  for (const std::int32_t absent : {-5, 0, 10, 257, 259, 1000, 0x7FFFFFFF}) {
+    EXPECT_EQ(FindFormat(config.FormatTable, absent), -1) << absent;
+  }
 }
 
 TEST_F(FormatTest, FindFormatReturnsTheEqualTagTheSearchMeetsFirst) {
-  LoadConfigText(kOrderSection);
+  LoadConfigText(kOrderSection, config);
   // Tags [-1, 9, 16, 258, 258, 512], search for 258:
   //   L=0 R=5: M=2 (16), 258 > 16 so L=3.
   //   L=3 R=5: M=4 (258), both comparisons hold: R=3, L=5; L > R ends it.
   // L-1 = 4 > R = 3, so the result is M = 4: the "$102" line, not the
   // "$0102" line at position 3.
-  const std::int32_t found = FindFormat(258);
+  const std::int32_t found = FindFormat(config.FormatTable, 258);
   ASSERT_EQ(found, 4);
-  EXPECT_EQ(Config.FormatTable[found].Groups.at(0).Count, 2);
+  EXPECT_EQ(config.FormatTable[found].Groups.at(0).Count, 2);
 }
 
 // Tag and first group's count of every entry: enough to tell entries with
 // equal tags apart when each has its own count.
-std::vector<std::pair<std::int32_t, std::int32_t>> TableShape() {
+std::vector<std::pair<std::int32_t, std::int32_t>> TableShape(const TFmt& table) {
   std::vector<std::pair<std::int32_t, std::int32_t>> shape;
-  for (const TIFmt& format : Config.FormatTable) shape.emplace_back(format.Tag, format.Groups.at(0).Count);
+  for (const TIFmt& format : table) shape.emplace_back(format.Tag, format.Groups.at(0).Count);
   return shape;
 }
 
 TEST_F(FormatTest, SectionLoadBuildsTheTableOfOneByOneInsertion) {
   // Equal tags under different keys; the list's order is "$0020", "$005",
   // "$020", "$05", "$1", "$20", "$5", "$FFFFFFFF", "N0A".
-  LoadConfigText("[Dump]\n$20=1I\n$5=2I\n$020=3I\n$05=4I\nN0A=5I\n$FFFFFFFF=6I\n$0020=7I\n$1=8I\n$005=9I\n");
-  const auto loaded = TableShape();
-  Config.FormatTable.clear();
-  const TConfigList& list = Config.ConfigList;  // sorted, as the load passed it
-  for (int i = 0; i < list.Count(); ++i) ParseFormat(std::string(list.Name(i)), CleanValue(list.ValueAt(i)));
-  EXPECT_EQ(TableShape(), loaded);
+  LoadConfigText("[Dump]\n$20=1I\n$5=2I\n$020=3I\n$05=4I\nN0A=5I\n$FFFFFFFF=6I\n$0020=7I\n$1=8I\n$005=9I\n", config);
+  const auto loaded = TableShape(config.FormatTable);
+  config.FormatTable.clear();
+  const TConfigList& list = config.ConfigList;  // sorted, as the load passed it
+  for (int i = 0; i < list.Count(); ++i) ParseFormat(config, std::string(list.Name(i)), CleanValue(list.ValueAt(i)));
+  EXPECT_EQ(TableShape(config.FormatTable), loaded);
   EXPECT_EQ(loaded, (std::vector<std::pair<std::int32_t, std::int32_t>>{
                         {-1, 6}, {1, 8}, {5, 9}, {5, 4}, {5, 2}, {32, 7}, {32, 3}, {32, 1}}));
 }
 
 TEST_F(FormatTest, FindFormatOnEmptyTableIsMinusOne) {
-  LoadConfigText("");
-  EXPECT_EQ(FindFormat(0), -1);
-  EXPECT_EQ(FindFormat(258), -1);
+  LoadConfigText("", config);
+  EXPECT_EQ(FindFormat(config.FormatTable, 0), -1);
+  EXPECT_EQ(FindFormat(config.FormatTable, 258), -1);
 }
 
 TEST_F(FormatTest, KeysWithoutDollarStayInTheListUncleanedAndAddNoFormat) {
-  LoadConfigText("[Dump]\nN0A = \"some ; text  here\" \n$1=1I\nplain=3I\n");
-  ASSERT_EQ(Config.FormatTable.size(), 1u);
-  EXPECT_EQ(Config.ConfigList.Value("n0a"), "some ; text  here");
-  ASSERT_EQ(Config.ConfigList.Count(), 3);
+  LoadConfigText("[Dump]\nN0A = \"some ; text  here\" \n$1=1I\nplain=3I\n", config);
+  ASSERT_EQ(config.FormatTable.size(), 1u);
+  EXPECT_EQ(config.ConfigList.Value("n0a"), "some ; text  here");
+  ASSERT_EQ(config.ConfigList.Count(), 3);
   // Sorted by whole text without regard to case: "$1=", "N0A=", "plain=".
-  EXPECT_EQ(Config.ConfigList.Name(0), "$1");
-  EXPECT_EQ(Config.ConfigList.Name(1), "N0A");
-  EXPECT_EQ(Config.ConfigList.Name(2), "plain");
+  EXPECT_EQ(config.ConfigList.Name(0), "$1");
+  EXPECT_EQ(config.ConfigList.Name(1), "N0A");
+  EXPECT_EQ(config.ConfigList.Name(2), "plain");
 }
 
 // ---- format keys ---------------------------------------------------------------
@@ -235,7 +237,7 @@ class BadHexKeyTest : public FormatTest, public ::testing::WithParamInterface<st
 TEST_P(BadHexKeyTest, EndsTheLoadQuotingTheKey) {
   const std::string& key = GetParam();
   try {
-    LoadConfigText("[Dump]\n" + key + "=3I\n");
+    LoadConfigText("[Dump]\n" + key + "=3I\n", config);
     FAIL() << "accepted: " << key;
   } catch (const TConvertError& error) {
     EXPECT_EQ(std::string(error.what()), "'" + key + "' is not a valid integer value");

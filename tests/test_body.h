@@ -6,7 +6,9 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/body_model.h"
+#include "decoders/decoder.h"
 #include "decoders/point_merge.h"
+#include "io/table_writer.h"
 
 namespace tessel::test_body {
 
@@ -17,9 +19,9 @@ inline TPart& BodyParts = Body.BodyParts;
 inline TIndex& PointMap = Body.PointMap;
 
 inline void ResetBodyModel() { Body.Reset(); }
-inline void ReadPOIN(TIOStream& in, TIOStream& out) { tessel::ReadPOIN(in, out, Body); }
-inline void ReadWEIG(TIOStream& in, TIOStream& out) { tessel::ReadWEIG(in, out, Body); }
-inline void ReadPART(TIOStream& in, TIOStream& out) { tessel::ReadPART(in, out, Body); }
-inline void MergePoints() { tessel::MergePoints(Body); }
+inline void ReadPOIN(TDecoder& d) { tessel::ReadPOIN(d, Body); }
+inline void ReadWEIG(TDecoder& d) { tessel::ReadWEIG(d, Body); }
+inline void ReadPART(TDecoder& d) { tessel::ReadPART(d, Body); }
+inline void MergePoints(TTableWriter& tables) { tessel::MergePoints(Body, tables); }
 
 }  // namespace tessel::test_body

@@ -16,7 +16,8 @@
 #include "heap_peak.h"
 #include "io/file_api.h"
 #include "io/memory_files.h"
-#include "io/stream_readers.h"
+#include "io/out_stream.h"
+#include "io/table_writer.h"
 #include "io/text_pieces.h"
 #include "io/text_writer.h"
 #include "tools/random_sequence.h"
@@ -79,13 +80,13 @@ class TextPiecesTest : public ::testing::TestWithParam<unsigned> {
   void SetUp() override {
     previous_ = SetFileApi(&files_);
     if (GetParam() > 0) workers_ = std::make_unique<TPieceWorkers>(GetParam());
-    SetDumpWorkers(workers_.get());
-    out_ = std::make_unique<TIOStream>("out", 1000);
+    tables_ = std::make_unique<TTableWriter>(workers_.get(), TTableWriter::kPieceRows);
+    out_ = std::make_unique<TOutStream>("out", 1000);
     out_->Rewrite();
   }
   void TearDown() override {
     out_.reset();
-    SetDumpWorkers(nullptr);
+    tables_.reset();
     workers_.reset();
     SetFileApi(previous_);
   }
@@ -112,7 +113,8 @@ class TextPiecesTest : public ::testing::TestWithParam<unsigned> {
   TMemoryFiles files_;
   TFileApi* previous_ = nullptr;
   std::unique_ptr<TPieceWorkers> workers_;
-  std::unique_ptr<TIOStream> out_;
+  std::unique_ptr<TTableWriter> tables_;  // on workers_, or in line where there are none
+  std::unique_ptr<TOutStream> out_;
 };
 
 // Stretches of 0, 1, 2 and many pieces, more than the ring holds, with
@@ -121,7 +123,7 @@ TEST_P(TextPiecesTest, PiecesReachTheDumpWholeAndInOrder) {
   std::string expected;
   std::size_t next = 0;
   for (const std::size_t count : {0, 1, 2, 5, 40, 3}) {
-    TTextPieces pieces(*out_);
+    TTextPieces pieces(*out_, *tables_);
     for (std::size_t i = 0; i < count; ++i, ++next) {
       AddPiece(pieces, next);
       std::vector<std::uint8_t> input;
@@ -156,11 +158,10 @@ TEST_P(TextPiecesTest, RowsInPiecesGiveTheWholeTable) {
   }
   const std::string whole = Dump();
   for (const std::size_t rows : {1, 7, 999, 1000, 5000}) {
-    SetPieceRows(rows);
-    WriteRows(*out_, 1000, RowsOfRoom(kRowRoom), write_rows);
+    TTableWriter tables(workers_.get(), rows);
+    tables.WriteRows(*out_, 1000, RowsOfRoom(kRowRoom), write_rows);
     expected += whole;
   }
-  SetPieceRows(4096);
   EXPECT_EQ(Dump(), whole + expected);
 }
 
@@ -169,7 +170,7 @@ TEST_P(TextPiecesTest, RowsInPiecesGiveTheWholeTable) {
 // stretch as before.
 TEST_P(TextPiecesTest, FailingPiecePassesItsErrorOn) {
   const auto fail_at_six = [this] {
-    TTextPieces pieces(*out_);
+    TTextPieces pieces(*out_, *tables_);
     for (int i = 0; i < 10; ++i) {
       pieces.Add(
           [i](TDumpWriter& text, std::span<const std::uint8_t>) {
@@ -183,7 +184,7 @@ TEST_P(TextPiecesTest, FailingPiecePassesItsErrorOn) {
   EXPECT_THROW(fail_at_six(), std::runtime_error);
   EXPECT_EQ(Dump(), "012345");
   {
-    TTextPieces pieces(*out_);
+    TTextPieces pieces(*out_, *tables_);
     AddPiece(pieces, 1);
     AddPiece(pieces, 2);
     pieces.Finish();
@@ -195,13 +196,13 @@ TEST_P(TextPiecesTest, FailingPiecePassesItsErrorOn) {
 // run: it waits for its pieces and writes nothing of them.
 TEST_P(TextPiecesTest, AbandonedStretchWritesNothingMore) {
   {
-    TTextPieces pieces(*out_);
+    TTextPieces pieces(*out_, *tables_);
     for (std::size_t i = 0; i < 3; ++i) AddPiece(pieces, i + 1);
   }
   // Without workers each piece is written in line when the next comes.
   const std::string written = Dump();
   EXPECT_EQ(written, GetParam() == 0 ? PieceText(1, {'A'}) + PieceText(2, {'A', 'B'}) : "");
-  TTextPieces pieces(*out_);
+  TTextPieces pieces(*out_, *tables_);
   AddPiece(pieces, 9);
   pieces.Finish();
   EXPECT_EQ(Dump(), written + PieceText(9, {}));
@@ -217,8 +218,8 @@ TEST_P(TextPiecesTest, HugePiecesStayWithinTheRingsBudget) {
   const auto piece_size = [](std::size_t i) {
     return (i % 7 == 3 ? 3 : 1) * TPieceWorkers::kRingBytes / 4 + i * 1000;
   };
-  const auto write = [&piece_size](TIOStream& out) {
-    TTextPieces pieces(out);
+  const auto write = [&piece_size](TOutStream& out, TTableWriter& tables) {
+    TTextPieces pieces(out, tables);
     for (std::size_t i = 0; i < 40; ++i) {
       pieces.Add(
           [i, size = piece_size(i)](TDumpWriter& text, std::span<const std::uint8_t>) {
@@ -238,18 +239,17 @@ TEST_P(TextPiecesTest, HugePiecesStayWithinTheRingsBudget) {
   };
   TCountedDump dump;
   SetFileApi(&dump);
-  TIOStream out("counted", 49152);
+  TOutStream out("counted", 49152);
   out.Rewrite();
-  SetDumpWorkers(nullptr);
-  write(out);
+  TTableWriter in_line(nullptr, TTableWriter::kPieceRows);
+  write(out, in_line);
   const std::uint64_t size_in_line = dump.size;
   const std::uint64_t hash_in_line = dump.hash;
   out.Rewrite();
 
-  SetDumpWorkers(workers_.get());
   const std::size_t before = HeapInUse();
   ResetHeapPeak();
-  write(out);
+  write(out, *tables_);
   const std::size_t peak = HeapPeak() - before;
   EXPECT_EQ(dump.size, size_in_line);
   EXPECT_EQ(dump.hash, hash_in_line);

@@ -23,11 +23,10 @@
 namespace tessel {
 namespace {
 
-// Restores the default configuration after every test, so tests that load
-// one do not leak it into others.
+// Every test loads into a configuration of its own.
 class ConfigTest : public ::testing::Test {
  protected:
-  void TearDown() override { Config = TConfig{}; }
+  TConfig config;
 };
 
 // ---- CleanValue ----------------------------------------------------------
@@ -77,10 +76,10 @@ class SystemSwitchTest : public ConfigTest, public ::testing::WithParamInterface
 
 TEST_P(SystemSwitchTest, OnlyTheExactTextOnSwitchesOn) {
   const SystemCase& c = GetParam();
-  LoadConfigText("[System]\n" + c.lines);
-  EXPECT_EQ(Config.Verbose, c.verbose) << c.lines;
-  EXPECT_EQ(Config.Convert, c.convert) << c.lines;
-  EXPECT_EQ(Config.Warning, c.warning) << c.lines;
+  LoadConfigText("[System]\n" + c.lines, config);
+  EXPECT_EQ(config.Verbose, c.verbose) << c.lines;
+  EXPECT_EQ(config.Convert, c.convert) << c.lines;
+  EXPECT_EQ(config.Warning, c.warning) << c.lines;
 }
 
 const SystemCase kSystemCases[] = {
@@ -115,9 +114,9 @@ void PrintTo(const SystemTextCase& c, std::ostream* os) { *os << ::testing::Prin
 class SystemTextTest : public ConfigTest, public ::testing::WithParamInterface<SystemTextCase> {};
 
 TEST_P(SystemTextTest, EmptyValueKeepsTheDefault) {
-  LoadConfigText("[System]\n" + GetParam().lines);
-  EXPECT_EQ(Config.OutputExt, GetParam().output_ext);
-  EXPECT_EQ(Config.FormatSection, GetParam().format_section);
+  LoadConfigText("[System]\n" + GetParam().lines, config);
+  EXPECT_EQ(config.OutputExt, GetParam().output_ext);
+  EXPECT_EQ(config.FormatSection, GetParam().format_section);
 }
 
 const SystemTextCase kSystemTextCases[] = {
@@ -165,10 +164,11 @@ class OutputExtTest : public ConfigTest, public ::testing::WithParamInterface<Ou
 
 TEST_P(OutputExtTest, AnExtensionThatLeavesTheInputsFolderIsRefused) {
   const OutputExtCase& c = GetParam();
-  const TEndedLoad load = EndedLoad([&c] { return LoadConfigText("[System]\nOutputExt=" + c.value + "\n"); });
+  const TEndedLoad load =
+      EndedLoad([this, &c] { return LoadConfigText("[System]\nOutputExt=" + c.value + "\n", config); });
   if (!c.output_ext.empty()) {
     EXPECT_EQ(load.exit_code, -1) << load.out;
-    EXPECT_EQ(Config.OutputExt, c.output_ext);
+    EXPECT_EQ(config.OutputExt, c.output_ext);
     return;
   }
   EXPECT_EQ(load.exit_code, kExitFailed);
@@ -198,12 +198,14 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputExtTest, ::testing::ValuesIn(kOutputExtCas
 
 TEST_F(ConfigTest, LongValuesInMessagesAreCutWithAMark) {
   const std::string long_name(100, 'n');
-  const TEndedLoad load = EndedLoad([&long_name] { return LoadConfigText("[Const]\n" + long_name + "=1,float\n"); });
+  const TEndedLoad load =
+      EndedLoad([this, &long_name] { return LoadConfigText("[Const]\n" + long_name + "=1,float\n", config); });
   EXPECT_EQ(load.exit_code, kExitFailed);
   EXPECT_NE(load.out.find(" " + std::string(60, 'n') + "...\r\n"), std::string::npos) << load.out;
   EXPECT_EQ(load.out.find(std::string(61, 'n')), std::string::npos) << load.out;
   const std::string long_ext = "/" + std::string(200, 'e');
-  const TEndedLoad ext = EndedLoad([&long_ext] { return LoadConfigText("[System]\nOutputExt=" + long_ext + "\n"); });
+  const TEndedLoad ext =
+      EndedLoad([this, &long_ext] { return LoadConfigText("[System]\nOutputExt=" + long_ext + "\n", config); });
   EXPECT_NE(ext.out.find("'" + long_ext.substr(0, 60) + "...'"), std::string::npos) << ext.out;
   EXPECT_EQ(ext.out.find(long_ext.substr(0, 61)), std::string::npos) << ext.out;
 }
@@ -258,16 +260,16 @@ TEST_P(ConfigFileFormTest, Utf16AndNulBytesEndTheRunNamingTheFile) {
   TMemoryFiles files;
   files.Put("/opt/tessel.ini", c.text);
   TFileApi* previous = SetFileApi(&files);
-  const TEndedLoad load = EndedLoad([] { return LoadConfig("/opt/tessel.ini"); });
+  const TEndedLoad load = EndedLoad([this] { return LoadConfig("/opt/tessel.ini", config); });
   SetFileApi(previous);
   if (c.message.empty()) {
     EXPECT_EQ(load.exit_code, -1) << load.out;
-    EXPECT_TRUE(Config.Verbose) << c.what;
+    EXPECT_TRUE(config.Verbose) << c.what;
     return;
   }
   EXPECT_EQ(load.exit_code, kExitFailed) << c.what;
   EXPECT_EQ(load.out, "\r\nError : /opt/tessel.ini: " + c.message + "\r\n") << c.what;
-  EXPECT_FALSE(Config.Verbose) << "nothing of the file is read";
+  EXPECT_FALSE(config.Verbose) << "nothing of the file is read";
 }
 
 using namespace std::string_literals;
@@ -337,55 +339,55 @@ TEST(ConfigList, ValueIsTheFirstEntrysOfTheNameInListOrder) {
 }
 
 TEST_F(ConfigTest, FormatsSectionIsTheOneDefaultNames) {
-  LoadConfigText("[System]\nDefault=My Dump\n[Dump]\n$1=1I\n[mydump]\n$2=2I\n");
-  ASSERT_EQ(Config.FormatTable.size(), 1u);
-  EXPECT_EQ(Config.FormatTable[0].Tag, 2);
+  LoadConfigText("[System]\nDefault=My Dump\n[Dump]\n$1=1I\n[mydump]\n$2=2I\n", config);
+  ASSERT_EQ(config.FormatTable.size(), 1u);
+  EXPECT_EQ(config.FormatTable[0].Tag, 2);
 }
 
 TEST_F(ConfigTest, EveryLoadStartsFromTheDefaults) {
-  LoadConfigText("[System]\nVerbose=On\nWarning=Off\nOutputExt=.txt\n[Const]\nk=1,float\n[Dump]\n$1=1I\n");
-  LoadConfigText("");
-  EXPECT_FALSE(Config.Verbose);
-  EXPECT_TRUE(Config.Warning);
-  EXPECT_EQ(Config.OutputExt, ".dmp");
-  EXPECT_EQ(Const('k').Kind, 0);
-  EXPECT_TRUE(Config.FormatTable.empty());
-  EXPECT_EQ(Config.ConfigList.Count(), 0);
+  LoadConfigText("[System]\nVerbose=On\nWarning=Off\nOutputExt=.txt\n[Const]\nk=1,float\n[Dump]\n$1=1I\n", config);
+  LoadConfigText("", config);
+  EXPECT_FALSE(config.Verbose);
+  EXPECT_TRUE(config.Warning);
+  EXPECT_EQ(config.OutputExt, ".dmp");
+  EXPECT_EQ(config.Const('k').Kind, 0);
+  EXPECT_TRUE(config.FormatTable.empty());
+  EXPECT_EQ(config.ConfigList.Count(), 0);
 }
 
 TEST_F(ConfigTest, LoadConfigReadsTheFileThroughTheFileLayer) {
   TMemoryFiles files;
   files.Put("tessel.ini", "[System]\r\nConvert=On\r\n[Const]\r\nF=0.5,float\r\n[Dump]\r\n$0102=2I4F\r\n");
   TFileApi* previous = SetFileApi(&files);
-  LoadConfig("tessel.ini");
+  LoadConfig("tessel.ini", config);
   SetFileApi(previous);
-  EXPECT_TRUE(Config.Convert);
-  EXPECT_EQ(Const('F').Value, 0.5);
-  ASSERT_EQ(Config.FormatTable.size(), 1u);
-  EXPECT_EQ(Config.FormatTable[0].Tag, 0x0102);
+  EXPECT_TRUE(config.Convert);
+  EXPECT_EQ(config.Const('F').Value, 0.5);
+  ASSERT_EQ(config.FormatTable.size(), 1u);
+  EXPECT_EQ(config.FormatTable[0].Tag, 0x0102);
 }
 
 TEST_F(ConfigTest, ShippedIniHoldsTheDefaultsAndNeutralFactors) {
   const std::string source = __FILE__;
-  LoadConfig(source.substr(0, source.rfind("tests")) + "tessel.ini");
-  EXPECT_FALSE(Config.Verbose);
-  EXPECT_FALSE(Config.Convert);
-  EXPECT_TRUE(Config.Warning);
-  EXPECT_EQ(Config.OutputExt, ".dmp");
-  EXPECT_EQ(Config.FormatSection, "Dump");
+  LoadConfig(source.substr(0, source.rfind("tests")) + "tessel.ini", config);
+  EXPECT_FALSE(config.Verbose);
+  EXPECT_FALSE(config.Convert);
+  EXPECT_TRUE(config.Warning);
+  EXPECT_EQ(config.OutputExt, ".dmp");
+  EXPECT_EQ(config.FormatSection, "Dump");
   for (const char name : {'F', 'W', 'C', 'K', 'p', 'r'}) {
-    EXPECT_EQ(Const(name).Kind, 'F') << name;
-    EXPECT_EQ(Const(name).Value, 1.0) << name;
+    EXPECT_EQ(config.Const(name).Kind, 'F') << name;
+    EXPECT_EQ(config.Const(name).Value, 1.0) << name;
   }
-  EXPECT_EQ(Const('t').Kind, 'I');
-  EXPECT_EQ(Const('t').Value, 1.0);
+  EXPECT_EQ(config.Const('t').Kind, 'I');
+  EXPECT_EQ(config.Const('t').Value, 1.0);
   // The STAT tags of the bundled scene have formats, so that its frames
   // are dumped: tag and number of values after it.
   for (const auto& [tag, values] : {std::pair{0x0002, 4}, std::pair{0x0003, 7}, std::pair{0x0010, 2}}) {
-    const std::int32_t at = FindFormat(tag);
+    const std::int32_t at = FindFormat(config.FormatTable, tag);
     ASSERT_GE(at, 0) << tag;
     std::int32_t count = 0;
-    for (const TFmtGroup& group : Config.FormatTable[static_cast<std::size_t>(at)].Groups) count += group.Count;
+    for (const TFmtGroup& group : config.FormatTable[static_cast<std::size_t>(at)].Groups) count += group.Count;
     EXPECT_EQ(count, values) << tag;
   }
 }
@@ -406,9 +408,9 @@ class ConstDefinedTest : public ConfigTest, public ::testing::WithParamInterface
 
 TEST_P(ConstDefinedTest, SetsKindAndValue) {
   const ConstCase& c = GetParam();
-  LoadConfigText("[Const]\n" + c.line + "\n");
-  EXPECT_EQ(Const(c.name).Kind, c.kind) << c.line;
-  EXPECT_EQ(Const(c.name).Value, c.value) << c.line;
+  LoadConfigText("[Const]\n" + c.line + "\n", config);
+  EXPECT_EQ(config.Const(c.name).Kind, c.kind) << c.line;
+  EXPECT_EQ(config.Const(c.name).Value, c.value) << c.line;
 }
 
 const ConstCase kConstCases[] = {
@@ -423,20 +425,20 @@ const ConstCase kConstCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ConstDefinedTest, ::testing::ValuesIn(kConstCases));
 
 TEST_F(ConfigTest, UndefinedConstantsReadAsKindZeroValueZero) {
-  LoadConfigText("[Const]\nk=3,float\n");
-  EXPECT_EQ(Const('K').Kind, 0);
-  EXPECT_EQ(Const('K').Value, 0.0);
-  EXPECT_EQ(Const('F').Kind, 0);
+  LoadConfigText("[Const]\nk=3,float\n", config);
+  EXPECT_EQ(config.Const('K').Kind, 0);
+  EXPECT_EQ(config.Const('K').Value, 0.0);
+  EXPECT_EQ(config.Const('F').Kind, 0);
 }
 
 TEST_F(ConfigTest, RepeatedConstantKeysAllTakeTheFirstLinesValue) {
-  LoadConfigText("[Const]\nk=1,float\nK=2,integer\nk=3,integer\n");
+  LoadConfigText("[Const]\nk=1,float\nK=2,integer\nk=3,integer\n", config);
   // k and K are two constants, but the reader matches their keys without
   // regard to case, so every line carries the first one's value.
-  EXPECT_EQ(Const('k').Kind, 'F');
-  EXPECT_EQ(Const('k').Value, 1.0);
-  EXPECT_EQ(Const('K').Kind, 'F');
-  EXPECT_EQ(Const('K').Value, 1.0);
+  EXPECT_EQ(config.Const('k').Kind, 'F');
+  EXPECT_EQ(config.Const('k').Value, 1.0);
+  EXPECT_EQ(config.Const('K').Kind, 'F');
+  EXPECT_EQ(config.Const('K').Value, 1.0);
 }
 
 struct ConstErrorCase {
@@ -465,23 +467,24 @@ class ConstErrorTest : public ConfigTest, public ::testing::WithParamInterface<C
 
 TEST_P(ConstErrorTest, EntryCheckGivesTheCode) {
   const ConstErrorCase& c = GetParam();
-  EXPECT_EQ(SetConstant(c.name, CleanValue(c.value)), c.code) << c.name << "=" << c.value;
+  EXPECT_EQ(SetConstant(config, c.name, CleanValue(c.value)), c.code) << c.name << "=" << c.value;
 }
 
 TEST_P(ConstErrorTest, TheFirstBadEntryEndsTheLoadNamingTheWholeKey) {
   const ConstErrorCase& c = GetParam();
-  const TConfigError error = LoadConfigText("[Const]\na=1,float\n" + c.name + "=" + c.value + "\nz=5,float\n");
+  const TConfigError error =
+      LoadConfigText("[Const]\na=1,float\n" + c.name + "=" + c.value + "\nz=5,float\n", config);
   EXPECT_EQ(error.Code, c.code) << c.name << "=" << c.value;
   EXPECT_EQ(error.Message, std::string(CONSOLE_TEXT("неверная конфигурация параметра ")) + c.name);
-  EXPECT_EQ(Const('a').Kind, 'F') << "entries before the bad one are read";
-  EXPECT_EQ(Const('z').Kind, 0) << "entries after the bad one are not";
+  EXPECT_EQ(config.Const('a').Kind, 'F') << "entries before the bad one are read";
+  EXPECT_EQ(config.Const('z').Kind, 0) << "entries after the bad one are not";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConstErrorTest, ::testing::ValuesIn(kConstErrorCases));
 
 TEST_F(ConfigTest, ConstLineWithoutEqualsIsPassedOver) {
-  LoadConfigText("[Const]\nkk\nk=2,float\n");
-  EXPECT_EQ(Const('k').Value, 2.0);
+  LoadConfigText("[Const]\nkk\nk=2,float\n", config);
+  EXPECT_EQ(config.Const('k').Value, 2.0);
 }
 
 TEST_F(ConfigTest, MessageTextIsWindows1251Bytes) {
@@ -492,7 +495,7 @@ TEST_F(ConfigTest, MessageTextIsWindows1251Bytes) {
 
 TEST_F(ConfigTest, UnreadableConstantNumberIsAConversionError) {
   try {
-    LoadConfigText("[Const]\nk=abc,float\n");
+    LoadConfigText("[Const]\nk=abc,float\n", config);
     FAIL() << "no conversion error";
   } catch (const TConvertError& error) {
     EXPECT_STREQ(error.what(), "'abc' is not a valid floating point value");

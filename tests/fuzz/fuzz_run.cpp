@@ -62,22 +62,18 @@ std::string DumpOf(const tessel::robust::TRunResult& result) {
 // run itself many times over: they grow with the input.
 std::pair<int, std::string> RunInPieces(const tessel::fuzz::TFuzzInput& input, std::size_t size) {
   static tessel::TPieceWorkers workers(2);
-  tessel::SetDumpWorkers(&workers);
-  tessel::SetPieceRows(std::max<std::size_t>(3, size / 4096));
+  tessel::TTableWriter tables(&workers, std::max<std::size_t>(3, size / 4096));
   tessel::TMemoryFiles files;
-  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
-  tessel::SetDumpWorkers(nullptr);
-  tessel::SetPieceRows(1u << 30);
+  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob, &tables);
   return {result.ExitCode, DumpOf(result)};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const tessel::fuzz::TFuzzInput input = tessel::fuzz::DecodeFuzzInput(bytes, Configs());
-  tessel::SetDumpWorkers(nullptr);  // in line, each piece as it comes
-  tessel::SetPieceRows(1u << 30);
+  tessel::TTableWriter tables(nullptr, std::size_t{1} << 30);  // in line, each piece as it comes
   tessel::TMemoryFiles files;
-  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
+  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob, &tables);
   std::string broken = tessel::robust::BrokenRule(result);
   if (broken.empty()) broken = tessel::robust::TooSlow(result, static_cast<std::int64_t>(size));
   if (!broken.empty()) Fail(broken, input, result);

@@ -99,10 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static double worst_time = 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const tessel::fuzz::TFuzzInput input = tessel::fuzz::DecodeFuzzInput(bytes, Configs());
-  tessel::SetDumpWorkers(nullptr);  // in line: the time is the main thread's
-  tessel::SetPieceRows(1u << 30);
+  tessel::TTableWriter tables(nullptr, std::size_t{1} << 30);  // in line: the time is the main thread's
   tessel::TMemoryFiles files;
-  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob);
+  const tessel::robust::TRunResult result = tessel::robust::RunInMemory(files, input.ini, input.bob, &tables);
   const std::string broken = tessel::robust::BrokenRule(result);
   if (!broken.empty()) {
     std::fprintf(stderr, "tessel worst: %s (exit code %d)\n", broken.c_str(), result.ExitCode);
