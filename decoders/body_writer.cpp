@@ -20,22 +20,18 @@ namespace tessel {
 
 namespace {
 
-// The tables have millions of rows: each table is written in pieces of
-// rows (TTableWriter::WriteRows, io/table_writer.h), each piece through a TDumpWriter that
-// formats every number straight into the dump or the piece's memory, each
-// row (or each weight entry) into one room of it. Lines written by other
-// means (the point-tag error line) come after the table's pieces.
+// The tables have millions of rows: the table writer (io/table_writer.h)
+// takes them row by row, each row through a TDumpWriter that formats every
+// number straight into the dump or a piece's memory, into one room. Lines
+// written by other means (the point-tag error line) come after the table's
+// rows.
 
 void WriteField(TTextRoom& room, std::int64_t value) { room.Int(value, "; "); }
 
-// The room of "// " and a row's index.
-constexpr std::size_t kCommentRoom = 3 + TTextRoom::kCountRoom;
-
-// "// " and the row's index, which row counts; then the next row.
-void WriteIndexComment(TTextRoom& room, TDecimalCounter& row) {
+// "// " and the row's number, ending the row.
+void WriteIndexComment(TTextRoom& room, const TDecimalCounter& number) {
   room.Text("// ");
-  room.Count(row, "\r\n");
-  row.Next();
+  room.Count(number, "\r\n");
 }
 
 void WriteCountLine(TDumpWriter& text, std::string_view label, std::size_t count, std::string_view end) {
@@ -48,10 +44,6 @@ std::int64_t RoundedPosition(const TPoint& points, const TIPoint& p, std::uint32
   return RoundHalfEven(static_cast<double>(points.Value(p, j)) * f);
 }
 
-// The room of a point's row: the tag and at most 11 values, or three
-// positions, then the comment.
-constexpr std::size_t kPointRowRoom = 12 * TTextRoom::kIntRoom + kCommentRoom;
-
 void WritePoint(TTextRoom& room, const TConfig& config, const TPoint& points, const TIPoint& p, int value_count) {
   if (config.Convert) {
     const double f = config.Const('F').Value;
@@ -62,31 +54,38 @@ void WritePoint(TTextRoom& room, const TConfig& config, const TPoint& points, co
   for (int j = 0; j < value_count; ++j) WriteField(room, points.Value(p, static_cast<std::uint32_t>(j)));
 }
 
-// The room of a weight entry, and of the rest of a weights row: the count
-// or the end mark, and the comment.
-constexpr std::size_t kEntryRoom = TTextRoom::kIntRoom + TTextRoom::kFixedRoom;
-constexpr std::size_t kWeightsRowRoom = TTextRoom::kIntRoom + kCommentRoom;
+void WritePointRow(TDumpWriter& text, const TConfig& config, const TPoint& points, const TIPoint& p,
+                   const TDecimalCounter& number) {
+  TTextRoom room = text.Row();
+  WritePoint(room, config, points, p, KnownValueCount(p.PointTag));
+  WriteIndexComment(room, number);
+  text.Filled(room);
+}
 
-// A point's weights, one room per entry: a point may have thousands.
-void WriteWeights(TDumpWriter& text, const TConfig& config, std::span<const TWeight> weights) {
+// A point's weights; a point may have thousands.
+void WriteWeights(TTextRoom& room, const TConfig& config, std::span<const TWeight> weights) {
   if (!config.Convert) {
-    text.Int(static_cast<std::int64_t>(weights.size()), "; ");
+    room.Int(static_cast<std::int64_t>(weights.size()), "; ");
     for (const TWeight& w : weights) {
-      TTextRoom room = text.Reserve(kEntryRoom);
       WriteField(room, w.Bone);
       WriteField(room, w.Weight);
-      text.Filled(room);
     }
     return;
   }
   const double scale = config.Const('W').Value;
   for (const TWeight& w : weights) {
-    TTextRoom room = text.Reserve(kEntryRoom);
     WriteField(room, w.Bone);
     room.Fixed(static_cast<double>(w.Weight) * scale, "; ");
-    text.Filled(room);
   }
-  text.Text("-1; ");
+  room.Text("-1; ");
+}
+
+void WriteWeightsRow(TDumpWriter& text, const TConfig& config, std::span<const TWeight> weights,
+                     const TDecimalCounter& number) {
+  TTextRoom room = text.Row();
+  WriteWeights(room, config, weights);
+  WriteIndexComment(room, number);
+  text.Filled(room);
 }
 
 // The point of the body that a part entry's index names, if there is one.
@@ -105,7 +104,6 @@ std::int32_t MergedIndex(const TIndex& point_map, std::int32_t index) {
 // says so inside the entry's line; it and an index that names no point give
 // -1.
 constexpr std::string_view kUnknownTagInEntry = CP1251("Неизвестный тег в POINT ");
-constexpr std::size_t kUnknownTagRoom = kUnknownTagInEntry.size() + TTextRoom::kHexRoom;
 
 std::int32_t LastValue(TTextRoom& room, const TPoint& points, std::int32_t index) {
   const TIPoint* p = NamedPoint(points, index);
@@ -165,11 +163,6 @@ void WriteCornerPair(TTextRoom& room, double c, const TEntryPoint& p) {
   room.Text(" ");
 }
 
-// The room of a converted entry's row: material, three indices, the
-// unknown-tag line, the code and L, three corner pairs, the comment.
-constexpr std::size_t kConvertedRowRoom =
-    6 * TTextRoom::kIntRoom + kUnknownTagRoom + 5 + 6 * TTextRoom::kFixedRoom + 3 + kCommentRoom;
-
 void WriteConvertedEntry(TTextRoom& room, double c, const TBodyModel& body, const TPartEntry& e,
                          std::span<const TEntryPoint> table) {
   const TPart& parts = body.BodyParts;
@@ -208,19 +201,12 @@ void PrefetchEntryPoints(const std::vector<TPartEntry>& entries, std::size_t i,
 
 constexpr std::string_view kMaterialLine = CP1251("// материал = ");
 
-// The room of a plain entry's row: the material line, four values, the
-// comment.
-constexpr std::size_t kPlainRowRoom = kMaterialLine.size() + 5 * TTextRoom::kIntRoom + kCommentRoom;
-
 void WritePlainEntry(TTextRoom& room, const TPartEntry& e) {
   WriteField(room, e.Point1);
   WriteField(room, e.Point2);
   WriteField(room, e.Point3);
   WriteField(room, e.Extra);
 }
-
-static_assert(kPointRowRoom <= TDumpWriter::kMaxRoom && kConvertedRowRoom <= TDumpWriter::kMaxRoom &&
-              kPlainRowRoom <= TDumpWriter::kMaxRoom);
 
 // The rows of a point table up to its first point of unknown kind, where
 // the table ends.
@@ -230,32 +216,25 @@ std::size_t KnownRows(const TPointTable& table) {
   return rows;
 }
 
-// Entries [begin, end) of the part table; a material line (plain form)
-// wherever the material differs from the entry before.
-void WritePartEntries(TDumpWriter& text, const TConfig& config, const TBodyModel& body,
-                      std::span<const TEntryPoint> table, std::size_t begin, std::size_t end) {
-  const TPart& parts = body.BodyParts;
-  std::int32_t material = begin == 0 ? -1 : parts.Entries[begin - 1].Material;
-  TDecimalCounter row(begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    const TPartEntry& e = parts.Entries[i];
-    TTextRoom room = text.Reserve(config.Convert ? kConvertedRowRoom : kPlainRowRoom);
-    if (e.Material != material) {
-      material = e.Material;
-      if (!config.Convert) {
-        room.Text(kMaterialLine);
-        room.Int(material, "\r\n");
-      }
+// Entry i of the part table; in the plain form a material line first
+// where the material differs from the entry before.
+void WritePartRow(TDumpWriter& text, const TConfig& config, const TBodyModel& body, std::span<const TEntryPoint> table,
+                  std::size_t i, const TDecimalCounter& number) {
+  const std::vector<TPartEntry>& entries = body.BodyParts.Entries;
+  const TPartEntry& e = entries[i];
+  TTextRoom room = text.Row();
+  if (config.Convert) {
+    PrefetchEntryPoints(entries, i, table);
+    WriteConvertedEntry(room, config.Const('C').Value, body, e, table);
+  } else {
+    if (e.Material != (i == 0 ? -1 : entries[i - 1].Material)) {
+      room.Text(kMaterialLine);
+      room.Int(e.Material, "\r\n");
     }
-    if (config.Convert) {
-      PrefetchEntryPoints(parts.Entries, i, table);
-      WriteConvertedEntry(room, config.Const('C').Value, body, e, table);
-    } else {
-      WritePlainEntry(room, e);
-    }
-    WriteIndexComment(room, row);
-    text.Filled(room);
+    WritePlainEntry(room, e);
   }
+  WriteIndexComment(room, number);
+  text.Filled(room);
 }
 
 }  // namespace
@@ -281,15 +260,8 @@ void WritePOIN(TDecoder& d, const TPointTable& table) {
     WriteCountLine(text, "//POIN ", table.Count(), "\r\n");
   }
   const std::size_t rows = KnownRows(table);
-  d.Tables.WriteRows(out, rows, RowsOfRoom(kPointRowRoom), [&](TDumpWriter& text, std::size_t begin, std::size_t end) {
-    TDecimalCounter row(begin);
-    for (std::size_t i = begin; i < end; ++i) {
-      const TIPoint& p = table.At(i);
-      TTextRoom room = text.Reserve(kPointRowRoom);
-      WritePoint(room, config, table.Source(), p, KnownValueCount(p.PointTag));
-      WriteIndexComment(room, row);
-      text.Filled(room);
-    }
+  d.Tables.WriteRows(out, rows, [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+    WritePointRow(text, config, table.Source(), table.At(i), number);
   });
   if (rows < table.Count()) {  // its error line
     PointValueCount(d, table.At(rows).PointTag, table.Source().UnknownTagOffset);
@@ -307,19 +279,8 @@ void WriteWEIGHTS(TDecoder& d, const TPointTable& table) {
     TDumpWriter text(out);
     WriteCountLine(text, "WEIGHTS ", table.Count(), ";\r\n");
   }
-  const auto text_bound = [&table](std::size_t begin, std::size_t end) {
-    std::size_t entries = 0;
-    for (std::size_t i = begin; i < end; ++i) entries += table.Source().WeightsOf(table.At(i)).size();
-    return (end - begin) * kWeightsRowRoom + entries * kEntryRoom;
-  };
-  d.Tables.WriteRows(out, table.Count(), text_bound, [&](TDumpWriter& text, std::size_t begin, std::size_t end) {
-    TDecimalCounter row(begin);
-    for (std::size_t i = begin; i < end; ++i) {
-      WriteWeights(text, config, table.Source().WeightsOf(table.At(i)));
-      TTextRoom room = text.Reserve(kCommentRoom);
-      WriteIndexComment(room, row);
-      text.Filled(room);
-    }
+  d.Tables.WriteRows(out, table.Count(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+    WriteWeightsRow(text, config, table.Source().WeightsOf(table.At(i)), number);
   });
   TDumpWriter text(out);
   if (config.Convert) text.Text("-1;\r\n");
@@ -336,11 +297,9 @@ void WriteParts(TDecoder& d, const TBodyModel& body) {
   }
   const std::unique_ptr<TEntryPoint[]> records = config.Convert ? GatherEntryPoints(d.Tables, body) : nullptr;
   const std::span<const TEntryPoint> table(records.get(), records ? body.BodyPoints.Points.size() : 0);
-  const std::size_t row_room = config.Convert ? kConvertedRowRoom : kPlainRowRoom;
-  d.Tables.WriteRows(out, parts.Entries.size(), RowsOfRoom(row_room),
-                     [&](TDumpWriter& text, std::size_t begin, std::size_t end) {
-                       WritePartEntries(text, config, body, table, begin, end);
-                     });
+  d.Tables.WriteRows(out, parts.Entries.size(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+    WritePartRow(text, config, body, table, i, number);
+  });
   TDumpWriter text(out);
   if (config.Convert) {
     text.Text("-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");

@@ -24,7 +24,7 @@ class TTableWriter {
  public:
   // How many rows of a table, or frames of a path, one piece holds by
   // default. Smaller stretches are written in line.
-  static constexpr std::size_t kPieceRows = 4096;
+  static constexpr std::size_t kPieceRows = 1024;
 
   // The run's: one worker per processor the process may use, at most 8,
   // started at the first use; none where it may use one only, or where
@@ -41,13 +41,14 @@ class TTableWriter {
   TPieceWorkers* Workers();
   std::size_t PieceRows() const { return piece_rows_; }
 
-  // Writes rows [0, count) of a table to out through format(text, begin,
-  // end), which writes rows [begin, end), in pieces of PieceRows rows, or
-  // fewer where the first rows' text could pass kPieceText; text_bound(begin,
-  // end) is the most bytes format writes for them. format must not touch
-  // a stream.
-  template <typename TBound, typename TFormat>
-  void WriteRows(TOutStream& out, std::size_t count, const TBound& text_bound, const TFormat& format);
+  // Writes rows [0, count) of a table to out, row i through row(text, i,
+  // number), number being i as a TDecimalCounter, in pieces of PieceRows
+  // rows. row must not touch a stream. A piece whose text fills its block
+  // before its last row leaves the rest of its rows to be written in line
+  // after it, so that a piece's memory stays within its block's size and
+  // one row, however long the rows.
+  template <typename TRow>
+  void WriteRows(TOutStream& out, std::size_t count, const TRow& row);
 
   // Runs job(0) to job(count - 1) on the workers and this thread, or one
   // after another where there are none; returns when all have.
@@ -64,26 +65,31 @@ class TTableWriter {
   std::size_t piece_rows_ = kPieceRows;
 };
 
-// The text a piece of a table's rows is meant to stay within: a piece of
-// PieceRows rows of the largest kind would take a good part of the ring.
-inline constexpr std::size_t kPieceText = 256 * 1024;
+namespace table_detail {
+// Rows [begin, end) through row, until the text's block is full.
+template <typename TRow>
+void WriteRowRange(TDumpWriter& text, const TRow& row, std::size_t begin, std::size_t end) {
+  TDecimalCounter number(begin);
+  for (std::size_t i = begin; i < end; ++i, number.Next()) {
+    if (text.Full()) {
+      text.Leave([&row, i, end](TDumpWriter& rest) { WriteRowRange(rest, row, i, end); });
+      return;
+    }
+    row(text, i, number);
+  }
+}
+}  // namespace table_detail
 
-template <typename TBound, typename TFormat>
-void TTableWriter::WriteRows(TOutStream& out, std::size_t count, const TBound& text_bound, const TFormat& format) {
-  std::size_t rows = piece_rows_;
-  while (rows > 1 && text_bound(0, std::min(rows, count)) > kPieceText) rows /= 2;
+template <typename TRow>
+void TTableWriter::WriteRows(TOutStream& out, std::size_t count, const TRow& row) {
   TTextPieces pieces(out, *this);
-  for (std::size_t begin = 0; begin < count; begin += rows) {
-    const std::size_t end = std::min(count, begin + rows);
-    pieces.Add([&format, begin, end](TDumpWriter& text, std::span<const std::uint8_t>) { format(text, begin, end); },
-               text_bound(begin, end));
+  for (std::size_t begin = 0; begin < count; begin += piece_rows_) {
+    const std::size_t end = std::min(count, begin + piece_rows_);
+    pieces.Add([&row, begin, end](TDumpWriter& text,
+                                  std::span<const std::uint8_t>) { table_detail::WriteRowRange(text, row, begin, end); },
+               TTextBlock::kFullText);
   }
   pieces.Finish();
-}
-
-// The bound of rows that each take at most room bytes, for WriteRows.
-inline auto RowsOfRoom(std::size_t room) {
-  return [room](std::size_t begin, std::size_t end) { return (end - begin) * room; };
 }
 
 template <typename TJob>

@@ -135,6 +135,10 @@ void TPieceWorkers::WriteOldest(TOutStream& out) {
   if (slot->error) std::rethrow_exception(slot->error);
   const std::string_view text = slot->text.Text();
   if (!text.empty()) WriteText(out, text);
+  if (slot->text.Rest()) {
+    TDumpWriter rest(out);
+    slot->text.Rest()(rest);
+  }
 }
 
 void TPieceWorkers::WaitForAll() {

@@ -10,9 +10,9 @@
 // are the same either way.
 //
 // TDumpWriter writes piece by piece. For the rows of the large tables it
-// hands out a TTextRoom, room for a whole row, which is filled at a cursor
-// the compiler keeps in a register: one check of the room per row instead
-// of one per number.
+// hands out a TTextRoom (Row), room that most rows fit in, filled at a
+// cursor the compiler keeps in a register; each piece checks the room's
+// end, and a row longer than the room goes on in new room.
 //
 // While a writer holds written bytes, nothing else may write to the
 // stream: Commit hands them over (the destructor does too), and then others
@@ -25,7 +25,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 
@@ -63,12 +65,10 @@ class TDecimalCounter {
 class TDumpWriter;
 
 // Room for a piece of the dump, filled at a cursor. Each piece may store
-// bytes of no meaning after its text, which the next piece replaces; the
-// room a row is expected to need is the sum of what its pieces need (the
-// k...Room constants below, plus the length of each text), and a row is
-// reserved that much. Every piece checks that it fits all the same: one
-// that does not hands what the room holds to the writer and goes on in new
-// room, so that a row longer than expected comes out whole.
+// bytes of no meaning after its text, which the next piece replaces, and
+// checks that it fits (the k...Room constants below are what the pieces
+// take at most): one that does not hands what the room holds to the writer
+// and goes on in new room, so that a row of any length comes out whole.
 class TTextRoom {
  public:
   // The longest text written after a number in the same call.
@@ -133,12 +133,24 @@ class TTextRoom {
   TDumpWriter* writer_;   // who gives more room
 };
 
+// What a piece formatted into memory leaves to be written in line after
+// its text (io/table_writer.h): the rows it had no room for.
+using TTextRest = std::function<void(TDumpWriter& text)>;
+
 // A piece of the dump in memory. Its storage stays when it is emptied,
 // so that a block used again formats into memory already in place.
 class TTextBlock {
  public:
+  // A block holding this much text is full: a writer of rows stops there
+  // and leaves the rest to be written in line.
+  static constexpr std::size_t kFullText = 256 * 1024;
+
   std::string_view Text() const { return {bytes_.data(), used_}; }
-  void Clear() { used_ = 0; }
+  const TTextRest& Rest() const { return rest_; }
+  void Clear() {
+    used_ = 0;
+    rest_ = nullptr;
+  }
 
  private:
   friend class TDumpWriter;
@@ -150,12 +162,14 @@ class TTextBlock {
   static constexpr std::size_t kFirstSize = 64 * 1024;
   std::vector<char> bytes_;
   std::size_t used_ = 0;
+  TTextRest rest_;
 };
 
 class TDumpWriter {
  public:
-  // The most room one Reserve may ask for.
+  // The most room one Reserve may ask for, and what Row asks for.
   static constexpr std::size_t kMaxRoom = 1024;
+  static constexpr std::size_t kRowRoom = 512;
 
   explicit TDumpWriter(TOutStream& out) : out_(&out) {}
   // Appends to block instead of writing to a stream.
@@ -179,7 +193,24 @@ class TDumpWriter {
     if (static_cast<std::size_t>(end_ - p_) < n) MakeRoom(n);
     return TTextRoom(p_, end_, this);
   }
+  // Room for a row of a table: what most rows take at most. A row that
+  // takes more grows its room as it goes.
+  TTextRoom Row() { return Reserve(kRowRoom); }
   void Filled(const TTextRoom& room) { p_ = room.p_; }
+
+  // Whether this writer fills a block that is full; a stream is never.
+  bool Full() const {
+    return block_ != nullptr && block_->used_ + static_cast<std::size_t>(p_ - begin_) >= TTextBlock::kFullText;
+  }
+  // Leaves rest to be written in line after the block's text (a stream
+  // writes it at once).
+  void Leave(TTextRest rest) {
+    if (block_ == nullptr) {
+      rest(*this);
+      return;
+    }
+    block_->rest_ = std::move(rest);
+  }
 
   // Single pieces, each in a room of its own.
   void Int(std::int64_t v, std::string_view after = {}) {

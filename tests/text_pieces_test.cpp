@@ -139,30 +139,34 @@ TEST_P(TextPiecesTest, PiecesReachTheDumpWholeAndInOrder) {
   EXPECT_EQ(Dump(), expected);
 }
 
-// The rows of a table cut into pieces of every size give the same text.
+// The rows of a table cut into pieces of every size give the same text,
+// also where rows are so long that a piece's block fills before its last
+// row and leaves the rest to be written in line: rows of a few bytes
+// beside rows each longer than a block, one in every fifty.
 TEST_P(TextPiecesTest, RowsInPiecesGiveTheWholeTable) {
-  constexpr std::size_t kRowRoom = TTextRoom::kCountRoom + TTextRoom::kIntRoom;
-  const auto write_rows = [](TDumpWriter& text, std::size_t begin, std::size_t end) {
-    TDecimalCounter row(begin);
-    for (std::size_t i = begin; i < end; ++i, row.Next()) {
-      TTextRoom room = text.Reserve(kRowRoom);
-      room.Count(row, "; ");
-      room.Int(static_cast<std::int64_t>(i * i) - 5000, "\r\n");
-      text.Filled(room);
-    }
+  const auto row = [](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+    TTextRoom room = text.Row();
+    room.Count(number, "; ");
+    room.Int(static_cast<std::int64_t>(i * i) - 5000, "; ");
+    for (std::size_t k = 0; k < (i % 50 == 7 ? 60000 : 0); ++k) room.Int(static_cast<std::int64_t>(k), ";");
+    room.Text("\r\n");
+    text.Filled(room);
   };
-  std::string expected;
+  std::string whole;
   {
     TDumpWriter text(*out_);
-    write_rows(text, 0, 1000);
+    TDecimalCounter number(0);
+    for (std::size_t i = 0; i < 1000; ++i, number.Next()) row(text, i, number);
   }
-  const std::string whole = Dump();
+  whole = Dump();
+  ASSERT_GT(whole.size(), 20 * TTextBlock::kFullText);  // many pieces fill their blocks
+  std::string expected = whole;
   for (const std::size_t rows : {1, 7, 999, 1000, 5000}) {
     TTableWriter tables(workers_.get(), rows);
-    tables.WriteRows(*out_, 1000, RowsOfRoom(kRowRoom), write_rows);
+    tables.WriteRows(*out_, 1000, row);
     expected += whole;
   }
-  EXPECT_EQ(Dump(), whole + expected);
+  EXPECT_EQ(Dump(), expected);
 }
 
 // A failing piece: the pieces before it are written, its error passes on
