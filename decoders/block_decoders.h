@@ -21,7 +21,8 @@ void DumpINFO(TDecoder& d);
 void DumpMAT5(TDecoder& d, std::int32_t& material_count);
 // The geometry: bodies of points, parts, bones and weights, "/BOD".
 void DumpBODY(TDecoder& d, std::int32_t material_count);
-void DumpBONE(TDecoder& d);
+// The body's bone names, into body.BoneNames.
+void DumpBONE(TDecoder& d, TBodyModel& body);
 // The body's tables, read into body.
 void ReadPOIN(TDecoder& d, TBodyModel& body);
 void ReadWEIG(TDecoder& d, TBodyModel& body);

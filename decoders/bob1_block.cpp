@@ -46,6 +46,7 @@ void DumpModelBlocks(TDecoder& d) {
 }  // namespace
 
 void DumpBOB1(TDecoder& d) {
+  if (d.Geometry != nullptr) d.Geometry->BeginModel();
   if (d.Config.Verbose) WriteText(d.Out, "//BOB1\r\n");
   DumpModelBlocks(d);
   CheckClosingTag(d, "/BOB");

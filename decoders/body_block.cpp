@@ -49,14 +49,14 @@ void ReadBodyBlocks(TDecoder& d, TBodyModel& body, TMergeAhead& merge) {
     const std::int32_t tag = ReadLong(d.In);
     if (InputEnded(d)) return;  // no tag was there to read
     if (tag == kTagBONE) {
-      DumpBONE(d);
+      DumpBONE(d, body);
     } else if (tag == kTagPART) {
       ReadPART(d, body);
       ++counted;
     } else if (tag == kTagPOIN) {
       merge.Drop();
       ReadPOIN(d, body);
-      if (d.Config.Convert) merge.Start();
+      if (d.Config.Convert && d.BodyTables) merge.Start();
       ++counted;
     } else if (tag == kTagWEIG) {
       ReadWEIG(d, body);
@@ -75,6 +75,8 @@ void DumpOneBody(TDecoder& d, TBodyModel& body) {
   if (!DumpBodyHeader(d)) return;  // a body cut short in its header has no tables
   TMergeAhead merge(body, d.Tables);
   ReadBodyBlocks(d, body, merge);
+  if (d.Geometry != nullptr) d.Geometry->Body(body);
+  if (!d.BodyTables) return;
   if (d.Config.Convert) merge.Await();
   WriteBody(d, body);
   if (d.Config.Verbose) WriteText(d.Out, "// End BODY \r\n");

@@ -20,6 +20,7 @@ void TBodyModel::Reset() {
   MergedPoints = TMergedPoints{};
   BodyParts.Entries = std::vector<TPartEntry>{};
   PointMap = TIndex{};
+  BoneNames = std::string{};
 }
 
 void ResetUnreadPointBudget(std::int64_t input_size) {

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "decoders/decoder.h"
@@ -92,6 +93,9 @@ struct TBodyModel {
   TMergedPoints MergedPoints;
   TPart BodyParts;
   TIndex PointMap;  // the merged index of each point of BodyPoints
+  // The names its BONE blocks list, each ended by a zero byte: a name
+  // costs its bytes and one more, as in the file.
+  std::string BoneNames;
 
   // Empties every table and clears both HasWeights flags, so that a body
   // never shows another body's data; the material count stays. The

@@ -11,7 +11,7 @@
 
 namespace tessel {
 
-void DumpBONE(TDecoder& d) {
+void DumpBONE(TDecoder& d, TBodyModel& body) {
   const std::int32_t bone_count = ReadLong(d.In);
   std::string line("BONES: ");
   AppendInt(line, bone_count);
@@ -20,6 +20,7 @@ void DumpBONE(TDecoder& d) {
   for (std::int32_t k = 0; k < bone_count; ++k) {
     line = ReadZString(d.In);
     if (InputEnded(d)) break;  // the name was cut short
+    body.BoneNames.append(line).push_back('\0');
     line += ";  // ";
     AppendInt(line, k);
     line += "\r\n";

@@ -4,6 +4,7 @@
 // What every block decoder works with, passed down the descent.
 
 #include "config/config_values.h"
+#include "decoders/geometry_sink.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 #include "io/table_writer.h"
@@ -15,6 +16,12 @@ struct TDecoder {
   TOutStream& Out;        // the run's OutStream: the dump
   const TConfig& Config;  // built once by LoadConfig
   TTableWriter& Tables;   // the body tables and frame runs go through it
+  // Takes the model's geometry as it is read (an export), or nullptr.
+  TGeometrySink* Geometry = nullptr;
+  // False where the dump is not kept (an export without one): the bodies'
+  // tables, the costly part of a model's dump, are then neither merged nor
+  // written.
+  bool BodyTables = true;
 };
 
 }  // namespace tessel

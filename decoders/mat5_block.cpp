@@ -54,6 +54,7 @@ void DumpMAT5(TDecoder& d, std::int32_t& material_count) {
     std::int32_t words[kMaterialWords] = {};
     ReadWords(d.In, kMaterialWords, words, kMaterialWords);
     if (InputEnded(d)) break;  // no whole material was left to read
+    if (d.Geometry != nullptr) d.Geometry->Material(words);
     BuildMaterialLine(d.Config, line, words);
     WriteText(d.Out, line);
   }

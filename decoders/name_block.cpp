@@ -14,7 +14,10 @@ void DumpNAME(TDecoder& d) {
   std::string line("N ");
   line += ReadZString(d.In);
   line += "; ";
-  if (!InputEnded(d)) WriteText(d.Out, line);  // a name cut short is left out
+  if (!InputEnded(d)) {  // a name cut short is left out
+    if (d.Geometry != nullptr) d.Geometry->PathName(std::string_view(line).substr(2, line.size() - 4));
+    WriteText(d.Out, line);
+  }
   CheckClosingTag(d, "/NAM");
 }
 

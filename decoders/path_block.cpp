@@ -26,6 +26,7 @@ void WritePathHeader(TDecoder& d) {
   const std::int32_t c = ReadLong(d.In);
   const std::int32_t f = ReadLong(d.In);
   if (InputEnded(d)) return;  // the header was cut short
+  if (d.Geometry != nullptr) d.Geometry->BeginPath(p);
   std::string line("P ");
   AppendInt(line, p);
   line += "; B ";
