@@ -31,12 +31,6 @@ void WriteFrameEnd(TTextRoom& room, const TDecimalCounter& frame) {
   room.Count(frame, "\r\n");
 }
 
-void WriteFrameEnd(TDumpWriter& text, const TDecimalCounter& frame) {
-  TTextRoom room = text.Reserve(kFrameEndRoom);
-  WriteFrameEnd(room, frame);
-  text.Filled(room);
-}
-
 // A path holds tens of thousands of frames: they are copied out of the
 // input in batches, each a piece of the dump (io/text_pieces.h) that a
 // worker writes while the next batch is read. A batch holds its frames as
@@ -81,15 +75,10 @@ void WriteBatch(TDumpWriter& text, const TConfig& config, std::span<const std::u
     const auto size = static_cast<std::size_t>(cut ? last_values : 4 * record.values);
     const TIFmt& format = config.FormatTable[static_cast<std::size_t>(record.index)];
     if (format.Warn) WriteFormatWarning(text, config, tag, start + (p - 4 - batch.data()));
-    if (!cut && record.short_values >= 0) {  // most frames: record and end in one room
-      TTextRoom room = text.Reserve(ShortRecordRoom(record.short_values, format.Groups.size()) + kFrameEndRoom);
-      WriteShortRecordBytes(room, tag, format, p);
-      WriteFrameEnd(room, number);
-      text.Filled(room);
-    } else {
-      WriteRecordBytes(text, tag, format, p, size);
-      WriteFrameEnd(text, number);
-    }
+    TTextRoom room = text.Reserve(std::min(record.text_room + kFrameEndRoom, TDumpWriter::kMaxRoom));
+    WriteRecord(room, format, tag, {p, 0, static_cast<std::int64_t>(size / 4), true, !cut});
+    WriteFrameEnd(room, number);
+    text.Filled(room);
     p += size;
   }
 }
@@ -124,8 +113,7 @@ class TFrameBatches {
       text_ += FrameText(format);
       ++copied;
     }
-    batch_->insert(batch_->end(), begin, p);
-    in.Skip(static_cast<std::int32_t>(p - begin));
+    Copy(in, static_cast<std::size_t>(p - begin));
     frames_ += copied;
     if (full || frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
     return copied;
@@ -137,19 +125,16 @@ class TFrameBatches {
     if (batch_ != nullptr && !Takes(format, 0)) Hand();
     Begin(frame, OffsetOfLast(in, 4));
     text_ += FrameText(format);
-    const auto wanted = static_cast<std::uint16_t>(4 * format.values);
-    const std::size_t at = batch_->size();
-    batch_->resize(at + 4 + wanted);
     const auto bits = static_cast<std::uint32_t>(tag);
     const std::uint8_t tag_bytes[4] = {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
                                        static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
-    std::memcpy(batch_->data() + at, tag_bytes, 4);
-    const std::uint16_t copied = in.ReadSome(batch_->data() + at + 4, wanted);
+    batch_->insert(batch_->end(), tag_bytes, tag_bytes + 4);
+    const auto wanted = static_cast<std::size_t>(4 * format.values);
+    const std::size_t copied = Copy(in, wanted);
     ++frames_;
     if (copied < wanted) {  // the input ended: this is the last frame
       in.MarkPastEnd();
-      batch_->resize(at + 4 + copied);
-      last_values_ = copied;
+      last_values_ = static_cast<std::int64_t>(copied);
       Hand();
       return;
     }
@@ -163,6 +148,22 @@ class TFrameBatches {
   }
 
  private:
+  // The one copy of frames into the batch: the next n bytes of the input,
+  // as many as it holds, at once from the window when it holds them all,
+  // else through the file (then n is below 64 KiB). Returns how many.
+  std::size_t Copy(TInStream& in, std::size_t n) {
+    const std::span<const std::uint8_t> window = in.Window();
+    if (window.size() >= n) {
+      batch_->insert(batch_->end(), window.data(), window.data() + n);
+      in.Skip(static_cast<std::int32_t>(n));
+      return n;
+    }
+    const std::size_t at = batch_->size();
+    batch_->resize(at + n);
+    const std::uint16_t copied = in.ReadSome(batch_->data() + at, static_cast<std::uint16_t>(n));
+    batch_->resize(at + copied);
+    return copied;
+  }
   void Begin(std::int64_t frame, std::int64_t offset) {
     if (batch_ != nullptr) return;
     batch_ = &pieces_.Input();
@@ -224,7 +225,9 @@ void DumpFrames(TDecoder& d, std::int32_t frame_count) {
     batches.Finish();
     TDumpWriter text(d.Out);
     if (!WriteTagParams(d, text, tag, format)) return;
-    WriteFrameEnd(text, TDecimalCounter(static_cast<std::uint64_t>(i)));
+    TTextRoom room = text.Reserve(kFrameEndRoom);
+    WriteFrameEnd(room, TDecimalCounter(static_cast<std::uint64_t>(i)));
+    text.Filled(room);
   }
   batches.Finish();
 }

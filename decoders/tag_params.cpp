@@ -2,9 +2,10 @@
 // Tagged parameter records: a tag and as many values as its format's groups
 // hold, each raw, scaled and rounded, or scaled with six decimals.
 //
-// A scene holds millions of records: every value goes straight into the
-// dump through a TDumpWriter, so that a record of any length is written
-// without building its line.
+// A scene holds millions of records: a record is read (ReadRecord) into
+// a run of its values, then printed by WriteRecord straight into the dump
+// through a TDumpWriter, so that a record of any length is written without
+// building its line.
 
 #include <algorithm>
 
@@ -74,63 +75,35 @@ void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
   }
 }
 
-// A record of at most kShortRecord values and groups whose bytes the
-// input's window holds whole is written straight from the window: most
-// records are such.
-constexpr std::int64_t kShortRecord = 16;
-static_assert(kTagRoom + kShortRecord * kValueRoom <= TDumpWriter::kMaxRoom - 64);
-
-// Values are written kValuesPerRoom to a room, the group's " " with the
-// last of them.
-constexpr std::int64_t kValuesPerRoom = 16;
-static_assert(kTagRoom + kValuesPerRoom * kValueRoom + 1 <= TDumpWriter::kMaxRoom);
-
-// The first n values of a group, read from bytes, and " ".
-const std::uint8_t* WriteGroupValues(TDumpWriter& text, const TFmtGroup& group, const std::uint8_t* bytes,
-                                     std::int64_t n) {
-  do {
-    const std::int64_t now = std::min(n, kValuesPerRoom);
-    TTextRoom room = text.Reserve(static_cast<std::size_t>(now) * kValueRoom + 1);
-    for (const std::uint8_t* end = bytes + 4 * now; bytes != end; bytes += 4) {
-      WriteValue(room, group, BigEndianLong(bytes));
-    }
-    n -= now;
-    if (n == 0) room.Text(" ");
-    text.Filled(room);
-  } while (n != 0);
-  return bytes;
-}
-
-// Returns false, having done nothing, when the window does not hold the
-// record whole.
-bool WriteShortRecord(TInStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t values, std::int32_t tag) {
-  const std::span<const std::uint8_t> bytes = in.Bytes(4 * values);
-  if (bytes.empty() && values != 0) return false;
-  TTextRoom room = text.Reserve(ShortRecordRoom(values, format.Groups.size()));
-  WriteShortRecordBytes(room, tag, format, bytes.data());
-  text.Filled(room);
-  return true;
-}
-
-// Value by value; only values wholly in the input are written.
-void WriteGroup(TInStream& in, TDumpWriter& text, const TFmtGroup& group) {
-  for (std::int32_t i = 0; i < group.Count; ++i) {
-    const std::int32_t value = ReadLong(in);
-    if (in.PastEnd()) break;
-    TTextRoom room = text.Reserve(kValueRoom);
-    WriteValue(room, group, value);
-    text.Filled(room);
+// WriteRecord, compiled once for a run that is the whole record (most
+// are), which needs no look for where it ends, and once for any run.
+template <bool kWhole>
+void WriteRun(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values) {
+  auto group = format.Groups.begin();
+  std::int64_t done = 0;  // values of the group a run before printed
+  if (kWhole || values.first == 0) {
+    WriteRecordTag(room, tag);
+  } else {  // past the groups that end where the run begins, or before
+    std::int64_t end = 0;
+    while (group != format.Groups.end() && end + group->Count <= values.first) end += (group++)->Count;
+    done = values.first - end;
   }
-  text.Text(" ");
-}
-
-void WriteLongRecord(TInStream& in, TDumpWriter& text, const TIFmt& format, std::int32_t tag) {
-  TTextRoom room = text.Reserve(kTagRoom);
-  WriteRecordTag(room, tag);
-  text.Filled(room);
-  for (const TFmtGroup& group : format.Groups) {
-    WriteGroup(in, text, group);
-    if (in.PastEnd()) break;
+  const std::uint8_t* p = values.bytes;
+  const std::uint8_t* const end = p + 4 * values.count;
+  for (; group != format.Groups.end(); ++group, done = 0) {
+    auto now = static_cast<std::size_t>(group->Count - done);
+    bool cut = false;  // the group goes on in the next run, or the input ended in it
+    if constexpr (!kWhole) {
+      const auto left = static_cast<std::size_t>(end - p) / 4;
+      cut = now > left;
+      if (cut) now = left;
+    }
+    for (const std::uint8_t* stop = p + 4 * now; p != stop; p += 4) WriteValue(room, *group, BigEndianLong(p));
+    if (cut) {
+      if (values.last) room.Text(" ");
+      return;
+    }
+    room.Text(" ");
   }
 }
 
@@ -142,44 +115,21 @@ TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag) {
   if (record.index < 0) return record;
   const TIFmt& format = config.FormatTable[static_cast<std::size_t>(record.index)];
   for (const TFmtGroup& group : format.Groups) record.values += group.Count;
-  if (record.values + static_cast<std::int64_t>(format.Groups.size()) <= kShortRecord) {
-    record.short_values = static_cast<std::int32_t>(record.values);
-  }
   record.text_room = (format.Warn ? kWarningRoom : 0) + kTagRoom +
                      static_cast<std::size_t>(record.values) * kValueRoom + format.Groups.size();
   return record;
 }
 
-std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups) {
-  return kTagRoom + static_cast<std::size_t>(values) * kValueRoom + groups;
-}
-
-void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes) {
-  WriteRecordTag(room, tag);
-  for (const TFmtGroup& group : format.Groups) {
-    for (const std::uint8_t* end = bytes + 4 * static_cast<std::size_t>(group.Count); bytes != end; bytes += 4) {
-      WriteValue(room, group, BigEndianLong(bytes));
-    }
-    room.Text(" ");
+void WriteRecord(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values) {
+  if (values.whole) {
+    WriteRun<true>(room, format, tag, values);
+  } else {
+    WriteRun<false>(room, format, tag, values);
   }
 }
 
 void WriteFormatWarning(TDumpWriter& text, const TConfig& config, std::int32_t tag, std::int64_t offset) {
   WriteFormatMessage(text, config, kWarnPrefix, tag, offset);
-}
-
-void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
-                      std::size_t size) {
-  TTextRoom room = text.Reserve(kTagRoom);
-  WriteRecordTag(room, tag);
-  text.Filled(room);
-  std::int64_t whole = static_cast<std::int64_t>(size / 4);
-  for (const TFmtGroup& group : format.Groups) {
-    const std::int64_t n = std::min<std::int64_t>(group.Count, whole);
-    bytes = WriteGroupValues(text, group, bytes, n);
-    whole -= n;
-    if (n < group.Count) return;  // the input ended inside this group
-  }
 }
 
 bool WriteTagParams(TDecoder& d, TDumpWriter& text, std::int32_t tag, const TRecordFormat& record) {
@@ -189,9 +139,11 @@ bool WriteTagParams(TDecoder& d, TDumpWriter& text, std::int32_t tag, const TRec
   }
   const TIFmt& format = d.Config.FormatTable[static_cast<std::size_t>(record.index)];
   if (format.Warn) WriteFormatWarning(text, d.Config, tag, OffsetOfLast(d.In, 4));
-  if (record.short_values < 0 || !WriteShortRecord(d.In, text, format, record.short_values, tag)) {
-    WriteLongRecord(d.In, text, format, tag);
-  }
+  ReadRecord(d.In, record.values, [&](const TRecordValues& run) {
+    TTextRoom room = text.Reserve(std::min(record.text_room, TDumpWriter::kMaxRoom));  // a room grows if need be
+    WriteRecord(room, format, tag, run);
+    text.Filled(room);
+  });
   return true;
 }
 

@@ -4,25 +4,26 @@
 // Tagged parameter records written by the format of their tag, through a
 // writer that a STAT block keeps for all its frames.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "config/tag_formats.h"
 #include "decoders/decoder.h"
+#include "io/in_stream.h"
 #include "io/text_writer.h"
 
 namespace tessel {
 
 // What a record's tag says about it: its format's position in
-// FormatTable (FindFormat; -1 for none) and, for a record short enough to
-// be read and written in one piece, the number of its values (else -1).
+// FormatTable (FindFormat; -1 for none), the number of its values, of all
+// groups, and the most bytes its text takes, a doubtful format's warning
+// line included (a format of many groups writes a blank for each even
+// where they hold no values).
 struct TRecordFormat {
   std::int32_t index = -1;
-  std::int32_t short_values = -1;
-  std::int64_t values = 0;  // the number of its values, of all groups
-  // The most bytes WriteTagParams writes for it, a doubtful format's
-  // warning line included: a format of many groups writes a blank for each
-  // even where they hold no values.
+  std::int64_t values = 0;
   std::size_t text_room = 0;
 };
 TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag);
@@ -51,28 +52,64 @@ class TFormatLookup {
   TEntry entries_[kEntries];
 };
 
-// DumpTagParams through text, for a record whose tag says format: the
-// warning line of a doubtful format, then "{ 0x<tag>; " and the values
-// group by group, leaving the line open; or, without a format, the
-// unknown-format line, reading nothing and giving false. A record cut
-// short by the end of the input holds the values that were wholly there.
-bool WriteTagParams(TDecoder& d, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
+// A record as read, or a run of its values: count values as the input
+// has them (big-endian, four bytes each), the first of them the record's
+// value number first; last when no more of the record follow them (they
+// end it, or the input ended inside it); whole when they are all of the
+// record's values.
+struct TRecordValues {
+  const std::uint8_t* bytes = nullptr;
+  std::int64_t first = 0;
+  std::int64_t count = 0;
+  bool last = true;
+  bool whole = false;
+};
 
-// The room a short record (TRecordFormat::short_values not negative)
-// takes at most, and such a record written into room from the bytes of
-// its values, all there: the tag and the values as WriteRecordBytes
-// writes them. The room leaves 64 bytes to spare in a writer's largest.
-std::size_t ShortRecordRoom(std::int32_t values, std::size_t groups);
-void WriteShortRecordBytes(TTextRoom& room, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes);
+// The one printer of a record's values: "{ 0x<tag>; " before value 0,
+// then the values, each group ended by " ", leaving the line open. A
+// record cut short (last, before its format's end) ends with the group
+// the input ended in. A record read in runs is printed run by run, each
+// continuing where the one before stopped.
+void WriteRecord(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values);
+
+// Reads the values of a record of that many values whose tag was read,
+// in runs of at most kRecordRun values, and gives each run to print (a
+// TRecordValues): straight from the window when it holds the run whole,
+// else through a buffer, so that a record of any length takes bounded
+// memory. Only values wholly in the input are
+// given; a record cut short marks the input past its end.
+inline constexpr std::int64_t kRecordRun = 4096;
+template <typename TPrint>
+void ReadRecord(TInStream& in, std::int64_t values, const TPrint& print) {
+  std::uint8_t buffer[4 * kRecordRun];
+  for (std::int64_t first = 0;;) {
+    const auto wanted = static_cast<std::int32_t>(std::min(values - first, kRecordRun));
+    TRecordValues run{buffer, first, wanted, false};
+    bool cut = false;
+    if (const std::span<const std::uint8_t> bytes = in.Bytes(4 * wanted); !bytes.empty()) {
+      run.bytes = bytes.data();
+    } else if (wanted != 0) {
+      const std::uint16_t got = in.ReadSome(buffer, static_cast<std::uint16_t>(4 * wanted));
+      cut = got < 4 * wanted;
+      if (cut) in.MarkPastEnd();
+      run.count = got / 4;
+    }
+    run.last = cut || first + run.count == values;
+    run.whole = !cut && first == 0 && run.last;
+    print(run);
+    if (run.last) return;
+    first += run.count;
+  }
+}
 
 // The warning of a doubtful format, for a record whose tag stood at offset
 // in the input.
 void WriteFormatWarning(TDumpWriter& text, const TConfig& config, std::int32_t tag, std::int64_t offset);
-// "{ 0x<tag>; " and the values of a record group by group, leaving the
-// line open, from size bytes copied out of the input (big-endian). Fewer
-// bytes than the format needs give the record as the end of the input cuts
-// it: the values wholly there.
-void WriteRecordBytes(TDumpWriter& text, std::int32_t tag, const TIFmt& format, const std::uint8_t* bytes,
-                      std::size_t size);
+
+// DumpTagParams through text, for a record whose tag, just read, says
+// format: the warning line of a doubtful format, then the record read and
+// printed (ReadRecord, WriteRecord), leaving the line open; or, without a
+// format, the unknown-format line, reading nothing and giving false.
+bool WriteTagParams(TDecoder& d, TDumpWriter& text, std::int32_t tag, const TRecordFormat& format);
 
 }  // namespace tessel

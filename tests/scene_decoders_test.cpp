@@ -188,6 +188,50 @@ TEST_F(SceneDecodersTest, LongRecordReachesTheDumpWhole) {
   EXPECT_EQ(Dump(), expected);
 }
 
+// A record longer than a run (tag_params.h, kRecordRun) is read and printed
+// run by run: groups across the runs' edges, groups of no values at them,
+// and the input ending anywhere give the record as a reference writes it
+// (the values wholly there, each group that began ended by a blank), and
+// so does such a record as a STAT frame, in line, then the frames after.
+TEST_F(SceneDecodersTest, RecordInRunsIsTheRecordWhole) {
+  const std::vector<int> counts = {3, 0, 4093, 0, 0, 4096, 1, 0, 5000, 0};
+  std::string spec;
+  for (const int count : counts) spec += std::to_string(count) + "I";
+  LoadConfigText("[Dump]\n$1=" + spec + "\n$2=1I\n", config_);
+  int total = 0;
+  for (const int count : counts) total += count;
+  std::string input;
+  for (int i = 0; i < total; ++i) input += Long(static_cast<std::uint32_t>(i));
+  // whole: the values wholly in the input.
+  const auto reference = [&](int whole) {
+    std::string text = "{ 0x0001; ";
+    int start = 0;
+    for (const int count : counts) {
+      if (start > whole) break;
+      for (int v = start; v < std::min(start + count, whole); ++v) text += std::to_string(v) + ";";
+      text += " ";
+      start += count;
+    }
+    return text;
+  };
+  for (const int bytes : {4 * total, 0, 2, 12, 13, 4 * 4096, 4 * 4096 + 3, 4 * 4096 + 4, 4 * 4096 + 5,
+                          4 * 8192, 4 * 8192 + 1, 4 * 12288, 4 * (total - 1) + 3}) {
+    SCOPED_TRACE(bytes);
+    TDecoder& d = Decoder(input.substr(0, static_cast<std::size_t>(bytes)));
+    EXPECT_TRUE(DumpTagParams(d, 1));
+    EXPECT_EQ(d.In.PastEnd(), bytes < 4 * total);
+    EXPECT_EQ(Dump(), reference(bytes / 4));
+  }
+  // As the first of three frames, then one of a short format.
+  TDecoder& d = Decoder(Long(3) + "STAT" + Long(1) + input + Long(2) + Long(7) + Long(1) + input.substr(0, 4 * 5000));
+  d.In.Seek(8);
+  DumpSTAT(d);
+  const std::string dump = Dump();
+  const std::string expected = reference(total) + "} // 1\r\n{ 0x0002; 7; } // 2\r\n" + reference(5000) + "} // 3\r\n";
+  EXPECT_EQ(dump.substr(0, expected.size()), expected);
+  EXPECT_EQ(dump.find(expected.substr(expected.size() - 8)), expected.size() - 8);
+}
+
 TEST_F(SceneDecodersTest, RecordStopsAtTheEndOfTheInput) {
   LoadConfigText("[Dump]\n$1=2000000000I3I\n", config_);
   TDecoder& d = Decoder(Long(7) + Long(8));
