@@ -26,39 +26,47 @@ void CheckMaterialIndex(TDecoder& d, const TPart& parts, std::int32_t material) 
   }
 }
 
-TPartEntry ReadPartEntry(TInStream& in, std::int32_t material) {
-  TPartEntry entry;
-  entry.Material = material;
-  entry.Point1 = ReadLong(in);
-  entry.Point2 = ReadLong(in);
-  entry.Point3 = ReadLong(in);
-  entry.Extra = ReadLong(in);
-  return entry;
-}
-
 // The most entries the table can come to: those it holds and those the
 // bytes left in the input can hold.
 std::size_t MostEntries(TInStream& in, const TPart& parts) {
   return parts.Entries.size() + TableSize(in, std::numeric_limits<std::int32_t>::max(), kPartEntryBytes);
 }
 
-// The entries from number e on (up to count) that the input's window holds
-// whole, read straight from it onto the table's end; returns the number
-// after the last entry read.
-std::int32_t ReadWholeEntries(TInStream& in, TPart& parts, std::int32_t material, std::int32_t e, std::int32_t count) {
+// Decodes the count entries of material at bytes onto the end of the
+// table, which can come to most entries at the largest. Every entry the
+// block keeps is decoded here, from the window or from a buffer of its own.
+void AppendEntries(TPart& parts, std::int32_t material, const std::uint8_t* bytes, std::size_t count, std::size_t most) {
   std::vector<TPartEntry>& entries = parts.Entries;
+  std::size_t total = entries.size();
+  ReserveFor(entries, total + count, most);
+  entries.resize(total + count);
+  for (std::size_t j = 0; j < count; ++j, bytes += kPartEntryBytes) {
+    entries[total++] = {material, BigEndianLong(bytes), BigEndianLong(bytes + 4), BigEndianLong(bytes + 8),
+                        BigEndianLong(bytes + 12)};
+  }
+}
+
+// The entries from number e on (up to count) that the input's window holds
+// whole, decoded straight from it; returns the number after the last entry
+// read.
+std::int32_t ReadWholeEntries(TInStream& in, TPart& parts, std::int32_t material, std::int32_t e, std::int32_t count) {
   const std::span<const std::uint8_t> window = in.Window();
   const auto n = static_cast<std::int32_t>(
       std::min<std::int64_t>(count - e, static_cast<std::int64_t>(window.size()) / kPartEntryBytes));
-  std::size_t total = entries.size();
-  ReserveFor(entries, total + n, MostEntries(in, parts));
-  entries.resize(total + n);
-  const std::uint8_t* p = window.data();
-  for (std::int32_t j = 0; j < n; ++j, p += kPartEntryBytes) {
-    entries[total++] = {material, BigEndianLong(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12)};
-  }
+  AppendEntries(parts, material, window.data(), static_cast<std::size_t>(n), MostEntries(in, parts));
   in.Skip(static_cast<std::int32_t>(n * kPartEntryBytes));
   return e + n;
+}
+
+// An entry across the window's edge, gathered into a buffer of its own and
+// decoded as the window's are; returns whether it was whole (an entry cut
+// short by the end of the input is not kept).
+bool ReadOneEntry(TDecoder& d, TPart& parts, std::int32_t material) {
+  std::uint8_t bytes[kPartEntryBytes];
+  d.In.ReadExactly(bytes, kPartEntryBytes);
+  if (d.In.PastEnd()) return false;
+  AppendEntries(parts, material, bytes, 1, MostEntries(d.In, parts));
+  return true;
 }
 
 // One group: its material index, its entry count and the entries, stored
@@ -75,11 +83,7 @@ void ReadGroup(TDecoder& d, TPart& parts, std::size_t& total) {
   entries.resize(total);
   for (std::int32_t e = 0; e < count && !InputEnded(d); ++e) {
     e = ReadWholeEntries(d.In, parts, material, e, count);
-    if (e == count) break;
-    const TPartEntry entry = ReadPartEntry(d.In, material);
-    if (d.In.PastEnd()) break;
-    ReserveFor(entries, entries.size() + 1, MostEntries(d.In, parts));
-    entries.push_back(entry);
+    if (e == count || !ReadOneEntry(d, parts, material)) break;
   }
   total = entries.size();
 }

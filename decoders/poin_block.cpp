@@ -21,17 +21,6 @@ namespace {
 // The most values a point has (tag 31).
 constexpr std::size_t kMaxPointValues = 11;
 
-// Reads the value_count values of point p into the table, which may come
-// to points_after more points.
-void ReadPointValues(TInStream& in, TPoint& table, TIPoint& p, int value_count, std::size_t points_after) {
-  std::vector<std::int32_t>& values = table.Values;
-  ReserveFor(values, values.size() + value_count, values.size() + kMaxPointValues * (points_after + 1));
-  p.ValueStart = static_cast<std::uint32_t>(values.size());
-  p.ValueCount = static_cast<std::uint16_t>(value_count);
-  values.resize(values.size() + value_count);
-  ReadLongs(in, values.data() + p.ValueStart, value_count);
-}
-
 // The values of the points from index first on were not read by this
 // block: like a resized table they keep what they held before it (a point
 // beyond the previous table holds nothing: tag 0, no values).
@@ -65,22 +54,20 @@ TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, st
   return whole;
 }
 
-// The points from index i on, up to last, that the input's window holds
-// whole, read straight from it: most points of a large table are such.
-// Returns the index after the last point read; a point of unknown kind and
-// one across the window's edge are left to the point-by-point reading.
-std::size_t ReadWholePoints(TInStream& in, TPoint& table, std::size_t i, std::size_t last) {
-  const std::span<const std::uint8_t> window = in.Window();
-  const std::uint8_t* p = window.data();
-  const std::uint8_t* const begin = p;
+// Stores the whole.points points whose bytes stand at p, each its tag and
+// its values as CountWholePoints counted them, as the points from index i
+// on of a table with room for room points; their values go onto the end of
+// the table's values. Every point the block reads is stored here, from the
+// window or from a buffer of its own. Returns the bytes they took.
+std::size_t StorePoints(TPoint& table, const std::uint8_t* p, TWholePoints whole, std::size_t i, std::size_t room) {
   std::vector<std::int32_t>& values = table.Values;
   std::size_t filled = values.size();
-  const std::size_t points_left = last > i ? last - i : 0;
-  const TWholePoints whole = CountWholePoints(p, p + window.size(), points_left);
-  ReserveFor(values, filled + whole.values, filled + kMaxPointValues * points_left);
+  const std::size_t points_after = std::max<std::size_t>(room > i ? room - i : 0, 1);
+  ReserveFor(values, filled + whole.values, filled + kMaxPointValues * points_after);
   values.resize(filled + whole.values);
-  ReserveFor(table.Points, i + whole.points, last);
+  ReserveFor(table.Points, i + whole.points, room);
   if (table.Points.size() < i + whole.points) table.Points.resize(i + whole.points);
+  const std::uint8_t* const begin = p;
   for (std::size_t n = 0; n < whole.points; ++n) {
     const std::int32_t tag = p[0] << 8 | p[1];
     const int value_count = KnownValueCount(tag);
@@ -92,8 +79,43 @@ std::size_t ReadWholePoints(TInStream& in, TPoint& table, std::size_t i, std::si
     filled += static_cast<std::size_t>(value_count);
     p += 2 + 4 * value_count;
   }
-  in.Skip(static_cast<std::int32_t>(p - begin));
-  return i;
+  return static_cast<std::size_t>(p - begin);
+}
+
+// The points from index i on, up to last, that the input's window holds
+// whole, stored straight from it: most points of a large table are such.
+// Returns the index after the last point read; a point of unknown kind and
+// one across the window's edge are left to ReadOnePoint.
+std::size_t ReadWholePoints(TInStream& in, TPoint& table, std::size_t i, std::size_t last) {
+  const std::span<const std::uint8_t> window = in.Window();
+  const TWholePoints whole = CountWholePoints(window.data(), window.data() + window.size(), last > i ? last - i : 0);
+  in.Skip(static_cast<std::int32_t>(StorePoints(table, window.data(), whole, i, last)));
+  return i + whole.points;
+}
+
+// Point i, which the window does not hold whole: its tag, then its values
+// gathered after the tag into a buffer of its own, stored as the window's
+// points are. Returns whether it was stored; reading stops at a point of
+// unknown kind (which the record keeps as its tag) and at the end of the
+// input.
+bool ReadOnePoint(TDecoder& d, TPoint& table, std::size_t i, std::size_t room) {
+  if (i == table.Points.size()) {
+    ReserveFor(table.Points, i + 1, room);
+    table.Points.emplace_back();
+  }
+  const std::int32_t tag = ReadWord(d.In);
+  table.Points[i].PointTag = tag;
+  if (d.In.PastEnd()) return false;
+  const int value_count = PointValueCount(d, tag, OffsetOfLast(d.In, 2));
+  if (value_count == 0) {
+    table.UnknownTagOffset = OffsetOfLast(d.In, 2);
+    return false;
+  }
+  std::uint8_t bytes[2 + 4 * kMaxPointValues] = {static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag)};
+  d.In.ReadExactly(bytes + 2, static_cast<std::uint16_t>(4 * value_count));
+  if (d.In.PastEnd()) return false;
+  StorePoints(table, bytes, {1, static_cast<std::size_t>(value_count)}, i, room);
+  return true;
 }
 
 // Room for the points the block declared but did not read, up to the
@@ -146,21 +168,7 @@ void ReadPOIN(TDecoder& d, TBodyModel& body) {
   std::size_t i = 0;
   for (; i < points && !InputEnded(d); ++i) {
     i = ReadWholePoints(d.In, table, i, std::min(points, room));
-    if (i == points) break;
-    if (i == table.Points.size()) {
-      ReserveFor(table.Points, i + 1, room);
-      table.Points.emplace_back();
-    }
-    TIPoint& p = table.Points[i];
-    p.PointTag = ReadWord(d.In);
-    if (d.In.PastEnd()) break;
-    const int value_count = PointValueCount(d, p.PointTag, OffsetOfLast(d.In, 2));
-    if (value_count == 0) {
-      table.UnknownTagOffset = OffsetOfLast(d.In, 2);
-      break;
-    }
-    ReadPointValues(d.In, table, p, value_count, room > i ? room - i - 1 : 0);
-    if (d.In.PastEnd()) break;
+    if (i == points || !ReadOnePoint(d, table, i, room)) break;
   }
   if (d.In.PastEnd()) table.Points.resize(i);
   const std::size_t left_out = d.In.PastEnd() ? 0 : KeepUnreadPoints(table, room);

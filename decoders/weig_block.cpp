@@ -18,47 +18,79 @@ namespace {
 // A weight entry: bone number (16 bits) and weight (32 bits).
 constexpr std::int64_t kWeightEntryBytes = 2 + 4;
 
-TWeight ReadWeightEntry(TInStream& in) {
-  TWeight entry;
-  entry.Bone = static_cast<std::uint16_t>(ReadWord(in));
-  entry.Weight = ReadLong(in);
-  return entry;
-}
-
-// Reads the entries of a point the point table does not hold; they are
-// dropped.
-void SkipPointWeights(TDecoder& d, std::int32_t weight_count) {
-  for (std::int32_t j = 0; j < weight_count && !InputEnded(d); ++j) ReadWeightEntry(d.In);
-}
+// Weight tables index their entries with 32 bits.
+constexpr std::size_t kMostWeights = std::numeric_limits<std::uint32_t>::max();
 
 // The most weight entries the bytes left in the input can hold.
 std::size_t EntriesLeft(TInStream& in) {
   return TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes);
 }
 
+// Decodes the count weight entries at bytes onto the end of the table,
+// which can come to most entries at the largest. Every entry the block
+// keeps is decoded here, from the window or from a buffer of its own (inline:
+// the window's points call it one by one).
+inline void AppendWeights(std::vector<TWeight>& weights, const std::uint8_t* bytes, std::size_t count, std::size_t most) {
+  const std::size_t start = weights.size();
+  ReserveFor(weights, start + count, most);
+  weights.resize(start + count);
+  TWeight* entry = weights.data() + start;
+  for (std::size_t j = 0; j < count; ++j, bytes += kWeightEntryBytes) {
+    entry[j] = {static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]), BigEndianLong(bytes + 2)};
+  }
+}
+
+// Reads the count weight entries at the position: each run of them that the
+// window holds whole, and an entry across the window's edge gathered into a
+// buffer of its own, goes to take as (bytes, entries). Reading stops at the
+// end of the input; an entry cut short there is not handed on.
+template <typename TTake>
+void ReadEntryRuns(TDecoder& d, std::int32_t count, TTake&& take) {
+  std::int32_t j = 0;
+  while (j < count && !InputEnded(d)) {
+    const std::span<const std::uint8_t> window = d.In.Window();
+    const auto whole = static_cast<std::int32_t>(
+        std::min<std::int64_t>(count - j, static_cast<std::int64_t>(window.size()) / kWeightEntryBytes));
+    if (whole > 0) {
+      take(window.data(), static_cast<std::size_t>(whole));
+      d.In.Skip(static_cast<std::int32_t>(whole * kWeightEntryBytes));
+      j += whole;
+      continue;
+    }
+    std::uint8_t entry[kWeightEntryBytes];
+    d.In.ReadExactly(entry, kWeightEntryBytes);
+    if (d.In.PastEnd()) break;
+    take(entry, std::size_t{1});
+    ++j;
+  }
+}
+
+// Reads the entries of a point the point table does not hold, or that
+// 32-bit indices cannot reach; they are dropped.
+void SkipPointWeights(TDecoder& d, std::int32_t weight_count) {
+  ReadEntryRuns(d, weight_count, [](const std::uint8_t*, std::size_t) {});
+}
+
 // Replaces the weights of point p with the entries that follow, read up to
 // the count; an entry cut short by the end of the input is not kept.
 void ReadPointWeights(TDecoder& d, TPoint& points, TIPoint& p, std::int32_t weight_count) {
   std::vector<TWeight>& weights = points.Weights;
-  if (weights.size() + weight_count > std::numeric_limits<std::uint32_t>::max()) {  // beyond 32-bit indices
+  if (weights.size() + weight_count > kMostWeights) {
     SkipPointWeights(d, weight_count);
     return;
   }
   const std::size_t start = weights.size();
-  ReserveFor(weights, start + TableSize(d.In, weight_count, kWeightEntryBytes), start + EntriesLeft(d.In));
-  for (std::int32_t j = 0; j < weight_count && !InputEnded(d); ++j) {
-    const TWeight entry = ReadWeightEntry(d.In);
-    if (d.In.PastEnd()) break;
-    weights.push_back(entry);
-  }
+  const std::size_t most = start + EntriesLeft(d.In);
+  ReadEntryRuns(d, weight_count,
+                [&](const std::uint8_t* bytes, std::size_t count) { AppendWeights(weights, bytes, count, most); });
   p.WeightStart = static_cast<std::uint32_t>(start);
   p.WeightCount = static_cast<std::uint16_t>(weights.size() - start);
 }
 
 // The weights of the points from number k on that the input's window
-// holds whole, read straight from it; returns the number after the last
-// point read. A point across the window's edge and one the point table
-// does not hold are left to the point-by-point reading.
+// holds whole, decoded straight from it; returns the number after the last
+// point read. A point across the window's edge, one the point table does
+// not hold and one beyond 32-bit indices are left to ReadPointWeights.
 std::int32_t ReadWholeWeights(TInStream& in, TPoint& points, std::int32_t k, std::int32_t point_count) {
   const std::span<const std::uint8_t> window = in.Window();
   const std::uint8_t* p = window.data();
@@ -69,19 +101,13 @@ std::int32_t ReadWholeWeights(TInStream& in, TPoint& points, std::int32_t k, std
   // The records stay where they are while weights grow: taken once, not
   // after every entry.
   TIPoint* const records = points.Points.data();
-  const std::size_t most = std::numeric_limits<std::uint32_t>::max();  // for 32-bit indices
   const std::size_t entries_left = weights.size() + EntriesLeft(in);
   while (k < last && end - p >= 2) {
     const std::int32_t weight_count = p[0] << 8 | p[1];
     const std::size_t start = weights.size();
-    if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > most) break;
-    ReserveFor(weights, start + weight_count, entries_left);
-    weights.resize(start + static_cast<std::size_t>(weight_count));
-    TWeight* entry = weights.data() + start;
-    p += 2;
-    for (std::int32_t j = 0; j < weight_count; ++j, p += kWeightEntryBytes, ++entry) {
-      *entry = {static_cast<std::uint16_t>(p[0] << 8 | p[1]), BigEndianLong(p + 2)};
-    }
+    if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > kMostWeights) break;
+    AppendWeights(weights, p + 2, static_cast<std::size_t>(weight_count), entries_left);
+    p += 2 + kWeightEntryBytes * weight_count;
     TIPoint& point = records[k++];
     point.WeightStart = static_cast<std::uint32_t>(start);
     point.WeightCount = static_cast<std::uint16_t>(weight_count);

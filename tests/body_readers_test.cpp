@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -248,6 +249,79 @@ TEST(BodyReadersAcrossWindows, TablesDoNotDependOnTheWindow) {
     const std::string whole = read(bytes, 1 << 16);
     for (const std::int32_t window : {7, 16, 64, 1000}) {
       EXPECT_EQ(read(bytes, window), whole) << "window " << window << ", first " << length << " bytes";
+    }
+  }
+  ResetBodyModel();
+  SetFileApi(previous);
+}
+
+// An input offset as message lines show it.
+std::string Hex8(std::size_t offset) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08zX", offset);
+  return text;
+}
+
+// A body whose tables stop early in every way the readers know: a second
+// POIN block over the records of the first that stops at a point of
+// unknown kind (the record keeps that tag and the first block's values,
+// the points it declared beyond are room for unread points, as far as the
+// run's budget of one point allows), weights for
+// more points than the table holds (dropped, with a warning) and two part
+// groups. Read through windows of every phase and cut short after every
+// byte, tables and dump lines, offsets and all, are those of reading it
+// through one window.
+TEST(BodyReadersAcrossWindows, EarlyStopsDoNotDependOnTheWindow) {
+  TMemoryFiles files;
+  TFileApi* previous = SetFileApi(&files);
+  const int kinds[3][2] = {{25, 7}, {27, 9}, {31, 11}};
+  std::string first = "POIN" + Long(5);
+  for (int i = 0; i < 5; ++i) {
+    const auto& kind = kinds[i % 3];
+    first += Word(static_cast<std::uint16_t>(kind[0]));
+    for (int j = 0; j < kind[1]; ++j) first += Long(i * 20 + j + 1);
+  }
+  std::string weights = "WEIG" + Long(10);
+  std::size_t dropped = 0;  // the offset of the first weights without their point
+  for (int i = 0; i < 10; ++i) {
+    if (i == 5) dropped = first.size() + 4 + weights.size();
+    weights += Word(static_cast<std::uint16_t>(i % 3));
+    for (int w = 0; w < i % 3; ++w) weights += Word(static_cast<std::uint16_t>(w + i)) + Long(-i - w);
+  }
+  std::string second = "POIN" + Long(10);
+  for (int i = 0; i < 3; ++i) second += Point25(i - 7);
+  second += Word(26);
+  std::string parts = "PART" + Long(1) + Long(0) + Word(2);
+  for (const std::int32_t group : {0, 1}) {
+    parts += Long(group) + Long(3);
+    for (int e = 0; e < 3; ++e) parts += Entry(e * 2 + group);
+  }
+  const std::string body = first + "/POI" + weights + "/WEI" + second + "/POI" + parts + "/PAR";
+  const std::size_t unknown = first.size() + 4 + weights.size() + 4 + second.size() - 2;
+  const auto read = [&](const std::string& bytes, std::int32_t window) {
+    ResetBodyModel();
+    ResetUnreadPointBudget(kMinPointBytes);  // one point
+    BodyParts.MaterialCount = 2;
+    files.Put("in", bytes);
+    TTestDecoder dec("in", "out", window);
+    dec.Config.Offsets = true;
+    for (const auto reader : {test_body::ReadPOIN, test_body::ReadWEIG, test_body::ReadPOIN, test_body::ReadPART}) {
+      dec.In.Seek(dec.In.Position() + 4);  // the block's tag
+      reader(dec.d);
+    }
+    return Tables() + Output(files, dec.Out);
+  };
+  const std::string whole = read(body, 1 << 16);
+  EXPECT_NE(whole.find("\n26:61,62,63,64,65,66,67,\n"), std::string::npos) << whole;  // the first block's fourth point
+  EXPECT_NE(whole.find("//Err: @" + Hex8(unknown) + std::string(CP1251(" Неизвестный тег 0000001A"))), std::string::npos) << whole;
+  EXPECT_NE(whole.find("\n27:81,82,83,84,85,86,87,88,89, w4=-4\n0:\n0/"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("//Warn: @" + Hex8(dropped) + " WEIG: "), std::string::npos) << whole;
+  EXPECT_NE(whole.find(CP1251("пропущено строк: 1.\r\n")), std::string::npos) << whole;
+  for (std::size_t length = 0; length <= body.size(); ++length) {
+    const std::string bytes = body.substr(0, length);
+    const std::string expected = read(bytes, 1 << 16);
+    for (const std::int32_t window : {7, 16, 45}) {
+      ASSERT_EQ(read(bytes, window), expected) << "window " << window << ", first " << length << " bytes";
     }
   }
   ResetBodyModel();
