@@ -10,9 +10,6 @@ namespace {
 // Point records index their values with 32 bits; a point has at most 11.
 constexpr std::int64_t kMaxTableSize = 0xFFFFFFFF / 11;
 
-// Unread points the run may still keep; nothing before a run sets it.
-std::int64_t UnreadPointsLeft = 0;
-
 }  // namespace
 
 void TBodyModel::Reset() {
@@ -23,15 +20,6 @@ void TBodyModel::Reset() {
   BoneNames = std::string{};
 }
 
-void ResetUnreadPointBudget(std::int64_t input_size) {
-  UnreadPointsLeft = std::max<std::int64_t>(input_size, 0) / kMinPointBytes;
-}
-
-std::size_t TakeUnreadPoints(std::size_t wanted) {
-  const std::size_t given = std::min(wanted, static_cast<std::size_t>(UnreadPointsLeft));
-  UnreadPointsLeft -= static_cast<std::int64_t>(given);
-  return given;
-}
 
 std::size_t TableSize(TInStream& in, std::int32_t count, std::int64_t item_bytes) {
   if (count <= 0) return 0;

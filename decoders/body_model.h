@@ -123,17 +123,13 @@ int PointValueCount(TDecoder& d, std::int32_t point_tag, std::int64_t offset);
 // A point is at least its tag and the 7 values of the smallest kind.
 inline constexpr std::int64_t kMinPointBytes = 2 + 7 * 4;
 
-// Room for points that a POIN block declared but did not read, because it
-// stopped at a point of unknown kind: the table keeps it, as a table
-// resized to the count would, and the weight table writes a row for each
-// such point. One budget for the whole run limits it to what the input's
-// size could hold as points at their smallest, however many bodies ask.
-// The run driver sets it when a run's dump begins; the POIN reader takes
-// from it.
-void ResetUnreadPointBudget(std::int64_t input_size);
-// Takes room for up to wanted unread points from the budget; returns how
-// many it gives, fewer once the budget is spent.
-std::size_t TakeUnreadPoints(std::size_t wanted);
+// The budget of a dump for points that a POIN block declared but did not
+// read, because it stopped at a point of unknown kind (the weight table
+// writes a row for each such point): what the input's size could hold as
+// points at their smallest.
+inline TUnreadPointBudget UnreadPointBudget(std::int64_t input_size) {
+  return {std::max<std::int64_t>(input_size, 0) / kMinPointBytes};
+}
 
 // The number of table entries a count read from the input may claim: never
 // below 0, and never more than the bytes left in the input can hold when

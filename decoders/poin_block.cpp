@@ -122,10 +122,10 @@ bool ReadOnePoint(TDecoder& d, TPoint& table, std::size_t i, std::size_t room) {
 // table's room, as a table resized to the count keeps it; the room beyond
 // the records an earlier POIN block of the body left is taken from the
 // run's budget. Returns the number of points left out.
-std::size_t KeepUnreadPoints(TPoint& table, std::size_t room) {
+std::size_t KeepUnreadPoints(TUnreadPointBudget& budget, TPoint& table, std::size_t room) {
   if (table.Points.size() >= room) return 0;
   const std::size_t unread = room - table.Points.size();
-  const std::size_t kept = TakeUnreadPoints(unread);
+  const std::size_t kept = budget.Take(unread);
   table.Points.resize(table.Points.size() + kept);
   return unread - kept;
 }
@@ -171,7 +171,7 @@ void ReadPOIN(TDecoder& d, TBodyModel& body) {
     if (i == points || !ReadOnePoint(d, table, i, room)) break;
   }
   if (d.In.PastEnd()) table.Points.resize(i);
-  const std::size_t left_out = d.In.PastEnd() ? 0 : KeepUnreadPoints(table, room);
+  const std::size_t left_out = d.In.PastEnd() ? 0 : KeepUnreadPoints(d.UnreadPoints, table, room);
   KeepUnreadValues(table, old_values, i);
   CheckClosingTag(d, "/POI");
   if (left_out > 0) WriteLeftOutPoints(d, left_out, table.UnknownTagOffset);

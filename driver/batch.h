@@ -24,7 +24,8 @@ std::string FailedFileLine(const std::string& file, const std::string& reason);
 // than one. The console then shows a line for each file that failed, in
 // the files' order, and a summary; returns the exit code: 0 when every
 // dump was written, else 1.
+struct TOutputs;
 int DumpBatch(const std::vector<std::string>& files, const TConfig& config, TTableWriter& tables,
-              const std::string& config_name, const std::string& exe_path, unsigned jobs);
+              const TOutputs& outputs, const std::string& config_name, const std::string& exe_path, unsigned jobs);
 
 }  // namespace tessel

@@ -61,6 +61,7 @@ std::string UsageText(const std::string& exe_path) {
   text += exe_name;
   text += " <in_file.bob>\r\n";
   text += "          " + exe_name + " [--ini <file.ini>] [--jobs <n>] <in_file.bob> [<in_file.bob> ...]\r\n";
+  text += "          " + exe_name + " --export obj|gltf [--dump] <in_file.bob> [<in_file.bob> ...]\r\n";
   text += "          " + exe_name + " --help | --version\r\n";
   text += "\r\n  The dump is written beside the input, under its name with the OutputExt of the\r\n";
   text += "  configuration (.dmp). The configuration: the file of --ini, else of the\r\n";
@@ -70,6 +71,8 @@ std::string UsageText(const std::string& exe_path) {
   }
   text += "  Many files are dumped each beside itself, --jobs at a time (as many as there\r\n";
   text += "  are processors, at most 8); the exit code is 0 only when every dump was written.\r\n";
+  text += "  --export obj writes FILE.obj and FILE.mtl, --export gltf FILE.glb, beside the input\r\n";
+  text += "  and instead of the dump (--dump writes it too); both may be given.\r\n";
   text += "  An argument that names an existing file is a file; -- ends the options.\r\n\r\n";
   return text;
 }
@@ -90,11 +93,19 @@ unsigned JobCount(const std::string& text) {
 
 bool IsHelp(const std::string& arg) { return arg == "-h" || arg == "--help" || arg == "/?"; }
 
+// The format of --export: false for one it does not know.
+bool AddExport(TOutputs& outputs, const std::string& format) {
+  if (format == "obj") outputs.Obj = true;
+  if (format == "gltf") outputs.Gltf = true;
+  return format == "obj" || format == "gltf";
+}
+
 }  // namespace
 
 TCommandLine ParseArguments(const std::vector<std::string>& args) {
   TCommandLine line;
   bool options = true;
+  bool dump = false;  // --dump was given
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options && arg == "--") {
@@ -108,6 +119,12 @@ TCommandLine ParseArguments(const std::vector<std::string>& args) {
       line.Jobs = given ? JobCount(args[i + 1]) : 0;
       if (line.Jobs == 0) line.Request = TRequest::Usage;
       if (given) ++i;
+    } else if (arg == "--export") {  // takes the next argument, a format
+      const bool given = i + 1 < args.size();
+      if (!given || !AddExport(line.Outputs, args[i + 1])) line.Request = TRequest::Usage;
+      if (given) ++i;
+    } else if (arg == "--dump") {
+      dump = true;
     } else if (arg == "--ini") {  // takes the next argument; once only
       const bool given = i + 1 < args.size();
       if (!given || !line.Ini.empty()) line.Request = TRequest::Usage;
@@ -117,6 +134,7 @@ TCommandLine ParseArguments(const std::vector<std::string>& args) {
       line.Files.push_back(arg);
     }
   }
+  line.Outputs.Dump = dump || (!line.Outputs.Obj && !line.Outputs.Gltf);
   // --jobs asks for the batch's console even for one file.
   if (line.Request == TRequest::Dump && (line.Files.size() > 1 || line.Jobs != 0)) line.Request = TRequest::Batch;
   if (line.Request == TRequest::Dump && line.Files.empty()) line.Request = TRequest::Usage;
@@ -160,7 +178,7 @@ void ReadConfig(const std::string& config_name, TConfig& config) {
                             const std::string& exe_path) {
   ReadConfig(config_name, run.Config);
   const unsigned jobs = line.Jobs != 0 ? line.Jobs : std::clamp(UsableProcessors(), 1u, 8u);
-  const int code = DumpBatch(line.Files, run.Config, *run.Tables, config_name, exe_path, jobs);
+  const int code = DumpBatch(line.Files, run.Config, *run.Tables, line.Outputs, config_name, exe_path, jobs);
   ConsoleOut("Elapsed time " + ElapsedText(std::chrono::steady_clock::now() - run.StartTime) + "\r\n");
   throw TRunEnded{code};
 }
@@ -200,23 +218,28 @@ void Startup(TRun& run, const std::vector<std::string>& args, const std::string&
       break;
   }
   run.InputName = line.Files[0];
+  run.Outputs = line.Outputs;
   const std::string config_name = ChosenConfig(line, environment_ini, exe_path);
   if (const std::string refused = OpenInput(run); !refused.empty()) Report(3001, refused);
   ReadConfig(config_name, run.Config);
   CreateDump(run);
+  CreateExports(run);
 }
 
-std::string DumpOneFile(const std::string& input_name, const TConfig& config, TTableWriter& tables) {
+std::string DumpOneFile(const std::string& input_name, const TConfig& config, TTableWriter& tables,
+                        const TOutputs& outputs) {
   TRun run;
   run.InputName = input_name;
   run.Config = config;
   run.Tables = &tables;
+  run.Outputs = outputs;
   try {
     if (std::string refused = OpenInput(run); !refused.empty()) return refused;
     CreateDump(run);
+    CreateExports(run);
     DumpFile(run);
-    run.InStream->File().Close();
-    run.OutStream->CommitAside();
+    FinishOutputs(run);
+    ConsoleErr(LeftOutLine(run));
     return {};
   } catch (const std::bad_alloc&) {
     return "out of memory";
@@ -226,9 +249,10 @@ std::string DumpOneFile(const std::string& input_name, const TConfig& config, TT
 }
 
 void DumpFile(TRun& run) {
-  TDecoder d{*run.InStream, *run.OutStream, run.Config, *run.Tables};
-  const std::int64_t input_size = d.In.Size();
-  ResetUnreadPointBudget(input_size);
+  const std::int64_t input_size = run.InStream->Size();
+  TUnreadPointBudget unread_points = UnreadPointBudget(input_size);
+  TDecoder d{*run.InStream, *run.OutStream, run.Config, *run.Tables, unread_points, run.Exports.Geometry.get(),
+             run.Outputs.Dump};
   WriteHeader(run);
   while (d.In.Position() < input_size) {
     const std::int32_t tag = ReadLong(d.In);
@@ -241,13 +265,25 @@ void DumpFile(TRun& run) {
       break;
     }
   }
+  WriteExports(run);
+}
+
+void FinishOutputs(TRun& run) {
+  run.InStream->File().Close();
+  if (run.Outputs.Dump) {
+    run.OutStream->CommitAside();
+  } else {
+    run.OutStream->DiscardAside();
+  }
+  CommitExports(run);
 }
 
 void Shutdown(TRun& run) {
-  run.InStream->File().Close();
-  run.OutStream->CommitAside();
+  FinishOutputs(run);
+  ConsoleErr(LeftOutLine(run));
   run.InStream.reset();
   run.OutStream.reset();
+  if (!run.Outputs.Dump) return;  // an export says nothing when all went well
   ConsoleOut("Elapsed time " + ElapsedText(std::chrono::steady_clock::now() - run.StartTime) + "\r\n");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "driver/export_run.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 #include "io/table_writer.h"
@@ -19,6 +20,13 @@ namespace tessel {
 // The version as the dump's header, the usage text and --version show it.
 inline constexpr const char* kVersion = kBuildDumpVersion;
 
+// What a run writes for each input: its dump, and the exports asked for.
+struct TOutputs {
+  bool Dump = true;
+  bool Obj = false;   // FILE.obj and FILE.mtl
+  bool Gltf = false;  // FILE.glb
+};
+
 // Run-wide state, from Startup to Shutdown.
 struct TRun {
   std::string InputName;   // the argument exactly as given
@@ -27,6 +35,8 @@ struct TRun {
   std::unique_ptr<TOutStream> OutStream;
   TConfig Config;                  // loaded once, read by everything after
   TTableWriter* Tables = nullptr;  // the writer of the long tables and frame runs
+  TOutputs Outputs;
+  TExportFiles Exports;
   std::chrono::steady_clock::time_point StartTime;
 };
 
@@ -40,7 +50,12 @@ int TesselRun(const std::vector<std::string>& args, const std::string& exe_path,
 
 void Startup(TRun& run, const std::vector<std::string>& args, const std::string& exe_path,
              const std::string& environment_ini);
+// The dump of the input's blocks; with exports asked for, the geometry
+// gathered meanwhile is written to their files at the end.
 void DumpFile(TRun& run);
+// Closes the input and moves the files written into place (a dump not
+// asked for is removed).
+void FinishOutputs(TRun& run);
 void Shutdown(TRun& run);
 // What the command line asks for: a dump of its one file, dumps of its
 // many files, the usage text (-h, --help, /?) or the version (--version);
@@ -51,6 +66,7 @@ struct TCommandLine {
   std::vector<std::string> Files;  // the arguments that are not options
   std::string Ini;                 // the configuration --ini names, if any
   unsigned Jobs = 0;               // the files --jobs dumps at once; 0: as many as processors
+  TOutputs Outputs;                // --export obj / gltf, each once or both; --dump keeps the dump too
 };
 // The command line of args. "--" ends the options, and an argument that
 // names an existing file is a file, whatever it looks like.
@@ -62,7 +78,8 @@ std::string ChosenConfig(const TCommandLine& line, const std::string& environmen
 // Dumps one file with the configuration config, as a run of its own
 // would, but without its console: "" once the dump was written, else why
 // not (the message a run of its own would end with).
-std::string DumpOneFile(const std::string& input_name, const TConfig& config, TTableWriter& tables);
+std::string DumpOneFile(const std::string& input_name, const TConfig& config, TTableWriter& tables,
+                        const TOutputs& outputs);
 
 // The usage text, naming the executable by its file name.
 std::string UsageText(const std::string& exe_path);

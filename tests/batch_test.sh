@@ -127,6 +127,32 @@ run ./tessel "${names[@]}"
 [[ $out == $'Dumped 40 of 40 files.\r\n'* ]] || fail "summary: $out"
 for name in "${names[@]}"; do [[ -s $dir/${name%.bob}.dmp ]] || fail "no dump of $name"; done
 
+# Exports of many files: each file's export beside it as a run of its own
+# writes it, no dump unless --dump asks for it, and the same summary.
+setup exports a.bob b.bob
+one=$work/single-$case
+mkdir -p "$one"
+cp "$tessel" "$work/tessel.ini" "$one/"
+cp "$work/model.bob" "$one/a.bob"
+(cd "$one" && ./tessel --export obj --export gltf a.bob >/dev/null 2>&1)
+for jobs in 1 2; do
+  rm -f "$dir"/*.obj "$dir"/*.mtl "$dir"/*.glb "$dir"/*.dmp
+  run ./tessel --jobs "$jobs" --export obj --export gltf a.bob b.bob
+  [[ $code == 0 ]] || fail "exit code $code, expected 0 ($err)"
+  [[ $out == $'Exported 2 of 2 files.\r\n'* ]] || fail "summary: $out"
+  [[ -z $err ]] || fail "standard error: $err"
+  for name in a b; do
+    for ext in obj mtl glb; do [[ -s $dir/$name.$ext ]] || fail "no $name.$ext with $jobs jobs"; done
+    [[ ! -e $dir/$name.dmp ]] || fail "a dump of $name was written"
+  done
+  for ext in obj mtl glb; do
+    cmp -s "$dir/a.$ext" "$one/a.$ext" || fail "a.$ext with $jobs jobs is not that of a run of its own"
+  done
+done
+run ./tessel --export obj --dump a.bob b.bob
+[[ $out == $'Dumped 2 of 2 files.\r\n'* ]] || fail "summary with --dump: $out"
+expect_same_dump a.bob
+
 if ((failures)); then
   echo "$failures checks failed"
   exit 1

@@ -137,7 +137,6 @@ TEST_P(ClaimsTest, TableTakesRoomForWhatIsRead) {
   TMemoryFiles files;
   TFileApi* previous = SetFileApi(&files);
   ResetBodyModel();
-  ResetUnreadPointBudget(0);
   files.Put("in", c.block + std::string(1 << 20, '\0'));
   {
     TTestDecoder dec("in", "out", 49152);
@@ -168,20 +167,23 @@ TEST(UnreadPoints, ComeOutOfOneBudget) {
   TFileApi* previous = SetFileApi(&files);
   // 3006 bytes after the count: room for 100 points, of which 1 is read.
   files.Put("in", Long(kHuge) + Word(26) + "/POI" + std::string(3000, '\0'));
-  const auto read = [&files] {
+  TUnreadPointBudget budget;
+  const auto read = [&files, &budget] {
     ResetBodyModel();
     TTestDecoder dec("in", "out", 49152);
+    dec.UnreadPoints = budget;
     ReadPOIN(dec.d);
+    budget = dec.UnreadPoints;
     return Output(files, dec.Out);
   };
-  ResetUnreadPointBudget(300);  // 10 points
+  budget = UnreadPointBudget(300);  // 10 points
   const std::string first = read();
   EXPECT_EQ(BodyPoints.Points.size(), 11u);
   EXPECT_NE(first.find(CP1251("пропущено строк: 89.\r\n")), std::string::npos) << first;
   const std::string second = read();
   EXPECT_EQ(BodyPoints.Points.size(), 1u);
   EXPECT_NE(second.find(CP1251("пропущено строк: 99.\r\n")), std::string::npos) << second;
-  ResetUnreadPointBudget(3006);  // a new run: 100 points
+  budget = UnreadPointBudget(3006);  // a new run: 100 points
   EXPECT_EQ(read().find("//Warn"), std::string::npos);
   EXPECT_EQ(BodyPoints.Points.size(), 100u);
   ResetBodyModel();
@@ -300,10 +302,10 @@ TEST(BodyReadersAcrossWindows, EarlyStopsDoNotDependOnTheWindow) {
   const std::size_t unknown = first.size() + 4 + weights.size() + 4 + second.size() - 2;
   const auto read = [&](const std::string& bytes, std::int32_t window) {
     ResetBodyModel();
-    ResetUnreadPointBudget(kMinPointBytes);  // one point
     BodyParts.MaterialCount = 2;
     files.Put("in", bytes);
     TTestDecoder dec("in", "out", window);
+    dec.UnreadPoints = UnreadPointBudget(kMinPointBytes);  // one point
     dec.Config.Offsets = true;
     for (const auto reader : {test_body::ReadPOIN, test_body::ReadWEIG, test_body::ReadPOIN, test_body::ReadPART}) {
       dec.In.Seek(dec.In.Position() + 4);  // the block's tag

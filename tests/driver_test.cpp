@@ -127,12 +127,12 @@ TEST(DumpBatch, EachFileAsARunOfItsOwn) {
   TConfig config;
   ASSERT_FALSE(LoadConfigText("[System]\r\nVerbose=On\r\nConvert=On\r\n", config));
   TTableWriter tables(nullptr, TTableWriter::kPieceRows);
-  for (const char* name : {"a.bob", "b.bob", "cut.bob"}) EXPECT_EQ(DumpOneFile(name, config, tables), "") << name;
+  for (const char* name : {"a.bob", "b.bob", "cut.bob"}) EXPECT_EQ(DumpOneFile(name, config, tables, TOutputs{}), "") << name;
   SetFileApi(&batch);
   std::string out;
   std::string err;
   CaptureConsole(&out, &err);
-  const int code = DumpBatch(files, config, tables, "/x/tessel.ini", "/x/tessel", 1);
+  const int code = DumpBatch(files, config, tables, TOutputs{}, "/x/tessel.ini", "/x/tessel", 1);
   CaptureConsole(nullptr, nullptr);
   SetFileApi(previous);
   EXPECT_EQ(code, 1);
@@ -219,6 +219,39 @@ TEST_F(RunTest, TheInputIsNeverTheDump) {
   EXPECT_EQ(TesselRun({"ship.bob"}, "/x/tessel"), 1);
   EXPECT_EQ(*files_.Get("ship.bob"), "BOB1");
   EXPECT_NE(err_.find("cannot create 'ship.bob'"), std::string::npos) << err_;
+}
+
+// An export writes its files beside the input and no dump (an earlier
+// dump stays as it was) unless --dump asks for it too; it says nothing
+// when all went well, and one line for the part entries it left out.
+TEST_F(RunTest, AnExportWritesItsFilesAndNoDumpUnlessAsked) {
+  files_.Put("/x/tessel.ini", "[System]\n");
+  const std::string model = BuildFixture(R"(
+'BOB1' 'MAT5' l:1 repeat 24 { w:0 } '/MAT'
+  'BODY' w:1 l:0 l:0
+    'POIN' l:3 repeat 3 { w:25 l:1 l:2 l:3 l:4 l:5 l:6 l:7 } '/POI'
+    'PART' l:1 l:0 w:1 l:0 l:2 l:0 l:1 l:2 l:0 l:0 l:1 l:9 l:0 '/PAR'
+  '/BOD'
+'/BOB')");
+  files_.Put("ship.bob", model);
+  files_.Put("ship.dmp", "an earlier dump");
+  EXPECT_EQ(TesselRun({"--export", "obj", "--export", "gltf", "ship.bob"}, "/x/tessel"), 0);
+  EXPECT_EQ(*files_.Get("ship.dmp"), "an earlier dump");
+  for (const char* name : {"ship.obj", "ship.mtl", "ship.glb"}) EXPECT_NE(files_.Get(name), nullptr) << name;
+  EXPECT_EQ(files_.Names().size(), 6u);  // nothing left aside
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(err_, "tessel: in 'ship.bob' 1 part entries were left out of the export: they name no point of their "
+                  "body, or a point of unknown kind.\r\n");
+
+  err_.clear();
+  EXPECT_EQ(TesselRun({"--export", "obj", "--dump", "ship.bob"}, "/x/tessel"), 0);
+  EXPECT_NE(*files_.Get("ship.dmp"), "an earlier dump");
+  EXPECT_NE(out_.find("Elapsed time"), std::string::npos);
+
+  EXPECT_EQ(TesselRun({"--export", "stl", "ship.bob"}, "/x/tessel"), 2);
+  files_.Put("ship.obj", "BOB1");
+  EXPECT_EQ(TesselRun({"--export", "obj", "ship.obj"}, "/x/tessel"), 1);
+  EXPECT_EQ(*files_.Get("ship.obj"), "BOB1");
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ struct TTestDecoder {
   TOutStream Out;
   TConfig Config;
   TTableWriter Tables;
-  TDecoder d{In, Out, Config, Tables};
+  TUnreadPointBudget UnreadPoints;  // none unless the test gives some
+  TDecoder d{In, Out, Config, Tables, UnreadPoints};
 };
 
 }  // namespace tessel
