@@ -3,7 +3,6 @@
 // up to the first frame whose tag has no format.
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,29 +23,23 @@ namespace tessel {
 namespace {
 
 // "} // " and the frame's number end each frame.
-constexpr std::size_t kFrameEndRoom = 5 + TTextRoom::kCountRoom;
-
 void WriteFrameEnd(TTextRoom& room, const TDecimalCounter& frame) {
   room.Text("} // ");
   room.Count(frame, "\r\n");
 }
 
 // A path holds tens of thousands of frames: they are copied out of the
-// input in batches, each a piece of the dump (io/text_pieces.h) that a
-// worker writes while the next batch is read. A batch holds its frames as
-// the input has them, tag and values; only its last frame may be cut short
-// by the end of the input. The frames the input's window holds whole are
-// found by their tags alone and copied at once.
+// input in batches (TRowBatches, io/table_writer.h) that the workers write
+// while the next batch is read. A batch holds its frames as the input has
+// them, tag and values; only its last frame may be cut short by the end of
+// the input. The frames the input's window holds whole are found by their
+// tags alone and copied at once.
 
 // A batch ends after this many bytes, or this many frames (or PieceRows,
 // where that is fewer): a path's batches must be enough to keep every
 // worker busy, for its frames are all written before the path goes on.
-// It ends too before its text could pass kBatchText: a format of thousands
-// of groups writes thousands of bytes for a frame of four. A frame whose
-// text alone is more than the ring takes is written in line (TTextPieces).
 constexpr std::size_t kBatchBytes = 64 * 1024;
-constexpr std::int64_t kBatchFrames = 1024;
-constexpr std::size_t kBatchText = 256 * 1024;
+constexpr std::int64_t kBatchFrames = 512;
 // A record of more values is written straight from the input (so a
 // batched record is read with one Read).
 constexpr std::int64_t kMostBatchedValues = 0xFFFF / 4 - 1;
@@ -56,39 +49,44 @@ bool Batched(const TRecordFormat& format) { return format.index >= 0 && format.v
 // The bytes of a frame whose tag has format: the tag and its values.
 std::int64_t FrameBytes(const TRecordFormat& format) { return 4 + 4 * format.values; }
 
-// The most text a frame of that format takes, its end included.
-std::size_t FrameText(const TRecordFormat& format) { return format.text_room + kFrameEndRoom; }
+// Writes frame k of a batch of frames that stood in the input from offset
+// start on; the last one has last_values bytes of values, or all of them
+// when that is negative. Returns where the next frame begins.
+class TFrameRow {
+ public:
+  TFrameRow(const TConfig& config, std::int64_t start, std::size_t frames, std::int64_t last_values)
+      : config_(&config), formats_(config), start_(start), frames_(frames), last_values_(last_values) {}
 
-// Writes the frames of a batch, numbered from first, that stood in the
-// input from offset start on; the last one has last_values bytes of values,
-// or all of them when that is negative.
-void WriteBatch(TDumpWriter& text, const TConfig& config, std::span<const std::uint8_t> batch, std::int64_t first,
-                std::int64_t start, std::int64_t frames, std::int64_t last_values) {
-  TFormatLookup formats(config);
-  TDecimalCounter number(static_cast<std::uint64_t>(first));
-  const std::uint8_t* p = batch.data();
-  for (std::int64_t k = 0; k < frames; ++k, number.Next()) {
+  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t k, std::size_t at,
+                         const TDecimalCounter& number) const {
+    const std::uint8_t* p = batch.data() + at;
     const std::int32_t tag = BigEndianLong(p);
-    p += 4;
-    const TRecordFormat& record = formats.Find(tag);
-    const bool cut = k + 1 == frames && last_values >= 0;
-    const auto size = static_cast<std::size_t>(cut ? last_values : 4 * record.values);
-    const TIFmt& format = config.FormatTable[static_cast<std::size_t>(record.index)];
-    if (format.Warn) WriteFormatWarning(text, config, tag, start + (p - 4 - batch.data()));
-    TTextRoom room = text.Reserve(std::min(record.text_room + kFrameEndRoom, TDumpWriter::kMaxRoom));
-    WriteRecord(room, format, tag, {p, 0, static_cast<std::int64_t>(size / 4), true, !cut});
+    const TRecordFormat& record = formats_.Find(tag);
+    const bool cut = k + 1 == frames_ && last_values_ >= 0;
+    const auto size = static_cast<std::size_t>(cut ? last_values_ : 4 * record.values);
+    const TIFmt& format = config_->FormatTable[static_cast<std::size_t>(record.index)];
+    if (format.Warn) WriteFormatWarning(text, *config_, tag, start_ + static_cast<std::int64_t>(at));
+    TTextRoom room = text.Row();
+    WriteRecord(room, format, tag, {p + 4, 0, static_cast<std::int64_t>(size / 4), true, !cut});
     WriteFrameEnd(room, number);
     text.Filled(room);
-    p += size;
+    return at + 4 + size;
   }
-}
+
+ private:
+  const TConfig* config_;
+  mutable TFormatLookup formats_;  // each batch's own, remembered frame by frame
+  std::int64_t start_;
+  std::size_t frames_;
+  std::int64_t last_values_;
+};
 
 // The frames of a STAT block in batches.
 class TFrameBatches {
  public:
   explicit TFrameBatches(TDecoder& d)
       : config_(d.Config),
-        pieces_(d.Out, d.Tables),
+        batches_(d.Out, d.Tables),
         most_frames_(std::min(static_cast<std::int64_t>(d.Tables.PieceRows()), kBatchFrames)) {}
 
   // Copies the frames from number frame on, up to number last, that the
@@ -101,34 +99,29 @@ class TFrameBatches {
     const std::uint8_t* end = begin + window.size();
     const std::uint8_t* p = begin;
     const std::int64_t most = std::min(last - frame + 1, most_frames_ - frames_);
-    const std::size_t room = kBatchBytes - std::min(kBatchBytes, batch_->size());
+    const std::size_t room = kBatchBytes - std::min(kBatchBytes, batches_.Input().size());
     std::int64_t copied = 0;
-    bool full = false;
     while (copied < most && end - p >= 4 && static_cast<std::size_t>(p - begin) < room) {
       const TRecordFormat& format = formats.Find(BigEndianLong(p));
       if (!Batched(format) || end - p < FrameBytes(format)) break;
-      full = !Takes(format, copied);
-      if (full) break;
       p += FrameBytes(format);
-      text_ += FrameText(format);
       ++copied;
     }
     Copy(in, static_cast<std::size_t>(p - begin));
     frames_ += copied;
-    if (full || frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
+    if (frames_ == most_frames_ || batches_.Input().size() >= kBatchBytes) Hand();
     return copied;
   }
 
   // Copies one frame whose tag was read: as many bytes of its values as
   // the input still holds.
   void CopyFrame(TInStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
-    if (batch_ != nullptr && !Takes(format, 0)) Hand();
     Begin(frame, OffsetOfLast(in, 4));
-    text_ += FrameText(format);
     const auto bits = static_cast<std::uint32_t>(tag);
     const std::uint8_t tag_bytes[4] = {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
                                        static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
-    batch_->insert(batch_->end(), tag_bytes, tag_bytes + 4);
+    std::vector<std::uint8_t>& batch = batches_.Input();
+    batch.insert(batch.end(), tag_bytes, tag_bytes + 4);
     const auto wanted = static_cast<std::size_t>(4 * format.values);
     const std::size_t copied = Copy(in, wanted);
     ++frames_;
@@ -138,13 +131,13 @@ class TFrameBatches {
       Hand();
       return;
     }
-    if (frames_ == most_frames_ || batch_->size() >= kBatchBytes) Hand();
+    if (frames_ == most_frames_ || batch.size() >= kBatchBytes) Hand();
   }
 
   // Hands the batch on and writes all of them.
   void Finish() {
     Hand();
-    pieces_.Finish();
+    batches_.Finish();
   }
 
  private:
@@ -152,54 +145,44 @@ class TFrameBatches {
   // as many as it holds, at once from the window when it holds them all,
   // else through the file (then n is below 64 KiB). Returns how many.
   std::size_t Copy(TInStream& in, std::size_t n) {
+    std::vector<std::uint8_t>& batch = batches_.Input();
     const std::span<const std::uint8_t> window = in.Window();
     if (window.size() >= n) {
-      batch_->insert(batch_->end(), window.data(), window.data() + n);
+      batch.insert(batch.end(), window.data(), window.data() + n);
       in.Skip(static_cast<std::int32_t>(n));
       return n;
     }
-    const std::size_t at = batch_->size();
-    batch_->resize(at + n);
-    const std::uint16_t copied = in.ReadSome(batch_->data() + at, static_cast<std::uint16_t>(n));
-    batch_->resize(at + copied);
+    const std::size_t at = batch.size();
+    batch.resize(at + n);
+    const std::uint16_t copied = in.ReadSome(batch.data() + at, static_cast<std::uint16_t>(n));
+    batch.resize(at + copied);
     return copied;
   }
   void Begin(std::int64_t frame, std::int64_t offset) {
-    if (batch_ != nullptr) return;
-    batch_ = &pieces_.Input();
+    if (batches_.Filling()) return;
+    batches_.Input();
     first_ = frame;
     start_ = offset;
     frames_ = 0;
     last_values_ = -1;
-    text_ = 0;
-  }
-  // Whether the batch being filled, with more frames copied into it just
-  // now, takes a frame of format without its text passing kBatchText; an
-  // empty batch takes any.
-  bool Takes(const TRecordFormat& format, std::int64_t more) const {
-    return frames_ + more == 0 || text_ + FrameText(format) <= kBatchText;
   }
   void Hand() {
-    if (batch_ == nullptr) return;
-    batch_ = nullptr;
-    if (frames_ == 0) return;
-    pieces_.Add(
-        [&config = config_, first = first_, start = start_, frames = frames_, last = last_values_](
-            TDumpWriter& text, std::span<const std::uint8_t> batch) {
-          WriteBatch(text, config, batch, first, start, frames, last);
-        },
-        text_);
+    if (!batches_.Filling()) return;
+    const auto frames = static_cast<std::size_t>(frames_);
+    if (frames == 0) {
+      batches_.Drop();
+      return;
+    }
+    batches_.Add(frames, static_cast<std::uint64_t>(first_), TFrameRow(config_, start_, frames, last_values_));
   }
 
   const TConfig& config_;
-  TTextPieces pieces_;
+  TRowBatches batches_;
   const std::int64_t most_frames_;
-  std::vector<std::uint8_t>* batch_ = nullptr;  // the batch being filled
-  std::int64_t first_ = 0;                      // the number of its first frame
-  std::int64_t start_ = 0;                      // where its first frame stood in the input
+  std::int64_t first_ = 0;  // the number of the batch's first frame
+  std::int64_t start_ = 0;  // where its first frame stood in the input
   std::int64_t frames_ = 0;
   std::int64_t last_values_ = -1;  // bytes of values of a last frame cut short
-  std::size_t text_ = 0;           // the most text its frames take
 };
 
 // Writes the frames, each ended by "} // " and its number, up to the first
@@ -225,7 +208,7 @@ void DumpFrames(TDecoder& d, std::int32_t frame_count) {
     batches.Finish();
     TDumpWriter text(d.Out);
     if (!WriteTagParams(d, text, tag, format)) return;
-    TTextRoom room = text.Reserve(kFrameEndRoom);
+    TTextRoom room = text.Row();
     WriteFrameEnd(room, TDecimalCounter(static_cast<std::uint64_t>(i)));
     text.Filled(room);
   }

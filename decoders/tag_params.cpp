@@ -29,11 +29,6 @@ namespace {
 constexpr std::string_view kFormat = CP1251("формат параметров для тега 0x");
 constexpr std::string_view kUnknown = CP1251(" неизвестен.\r\n");
 constexpr std::string_view kWarnPrefix = "//Warn: ";
-// With Offsets on, "@", eight hexadecimal digits (sixteen beyond 4 GiB) and
-// a blank after the prefix.
-constexpr std::size_t kOffsetRoom = 18;
-constexpr std::size_t kWarningRoom =
-    kWarnPrefix.size() + kOffsetRoom + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size();
 
 // The line of a record whose tag stood at offset in the input.
 void WriteFormatMessage(TDumpWriter& text, const TConfig& config, std::string_view prefix, std::int32_t tag,
@@ -42,7 +37,7 @@ void WriteFormatMessage(TDumpWriter& text, const TConfig& config, std::string_vi
     text.Text(MessageStart(config, prefix, offset));
     prefix = {};
   }
-  TTextRoom room = text.Reserve(prefix.size() + kFormat.size() + TTextRoom::kHexRoom + kUnknown.size());
+  TTextRoom room = text.Row();
   room.Text(prefix);
   room.Text(kFormat);
   room.Hex(static_cast<std::uint32_t>(tag), 8);
@@ -52,15 +47,11 @@ void WriteFormatMessage(TDumpWriter& text, const TConfig& config, std::string_vi
 
 // "{ 0x" and the tag, then "; ". Tags of 16 bits show four digits, all
 // others eight.
-constexpr std::size_t kTagRoom = 4 + TTextRoom::kHexRoom;
 
 void WriteRecordTag(TTextRoom& room, std::int32_t tag) {
   room.Text("{ 0x");
   room.Hex(static_cast<std::uint32_t>(tag), tag >= 0 && tag <= 0xFFFF ? 4 : 8, "; ");
 }
-
-// The room of one value, the largest of its three forms.
-constexpr std::size_t kValueRoom = TTextRoom::kFixedRoom;
 
 void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
   if (!group.Scaled) {
@@ -115,8 +106,6 @@ TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag) {
   if (record.index < 0) return record;
   const TIFmt& format = config.FormatTable[static_cast<std::size_t>(record.index)];
   for (const TFmtGroup& group : format.Groups) record.values += group.Count;
-  record.text_room = (format.Warn ? kWarningRoom : 0) + kTagRoom +
-                     static_cast<std::size_t>(record.values) * kValueRoom + format.Groups.size();
   return record;
 }
 
@@ -140,7 +129,7 @@ bool WriteTagParams(TDecoder& d, TDumpWriter& text, std::int32_t tag, const TRec
   const TIFmt& format = d.Config.FormatTable[static_cast<std::size_t>(record.index)];
   if (format.Warn) WriteFormatWarning(text, d.Config, tag, OffsetOfLast(d.In, 4));
   ReadRecord(d.In, record.values, [&](const TRecordValues& run) {
-    TTextRoom room = text.Reserve(std::min(record.text_room, TDumpWriter::kMaxRoom));  // a room grows if need be
+    TTextRoom room = text.Row();
     WriteRecord(room, format, tag, run);
     text.Filled(room);
   });

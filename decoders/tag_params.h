@@ -17,14 +17,11 @@
 namespace tessel {
 
 // What a record's tag says about it: its format's position in
-// FormatTable (FindFormat; -1 for none), the number of its values, of all
-// groups, and the most bytes its text takes, a doubtful format's warning
-// line included (a format of many groups writes a blank for each even
-// where they hold no values).
+// FormatTable (FindFormat; -1 for none) and the number of its values, of
+// all groups.
 struct TRecordFormat {
   std::int32_t index = -1;
   std::int64_t values = 0;
-  std::size_t text_room = 0;
 };
 TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag);
 

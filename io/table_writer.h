@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "io/out_stream.h"
 #include "io/text_pieces.h"
@@ -65,6 +66,35 @@ class TTableWriter {
   std::size_t piece_rows_ = kPieceRows;
 };
 
+// Rows that a decoder copies out of the input as it reads them (the
+// frames of a path), handed on in batches: the workers format each batch
+// while the next one is read. The decoder fills Input with a batch's
+// rows, then Adds it with what writes a row.
+class TRowBatches {
+ public:
+  TRowBatches(TOutStream& out, TTableWriter& tables) : pieces_(out, tables) {}
+
+  // The input of the batch being filled, empty when it begins.
+  std::vector<std::uint8_t>& Input() {
+    if (input_ == nullptr) input_ = &pieces_.Input();
+    return *input_;
+  }
+  bool Filling() const { return input_ != nullptr; }
+  // Gives up the batch being filled, which holds no row.
+  void Drop() { input_ = nullptr; }
+  // Hands on the batch: rows rows numbered from first on, row k written
+  // by row(text, input, k, at, number) from its bytes at input[at], which
+  // returns where the next row's bytes begin.
+  template <typename TRow>
+  void Add(std::size_t rows, std::uint64_t first, TRow row);
+  // Writes every batch still pending, in order.
+  void Finish() { pieces_.Finish(); }
+
+ private:
+  TTextPieces pieces_;
+  std::vector<std::uint8_t>* input_ = nullptr;  // the batch being filled
+};
+
 namespace table_detail {
 // Rows [begin, end) through row, until the text's block is full.
 template <typename TRow>
@@ -78,7 +108,32 @@ void WriteRowRange(TDumpWriter& text, const TRow& row, std::size_t begin, std::s
     row(text, i, number);
   }
 }
+
+// Rows k to rows - 1 of a batch, the bytes of row k at input[at], until
+// the text's block is full.
+template <typename TRow>
+void WriteBatchRows(TDumpWriter& text, const TRow& row, std::span<const std::uint8_t> input, std::size_t k,
+                    std::size_t rows, std::size_t at, std::uint64_t first) {
+  TDecimalCounter number(first + k);
+  for (; k < rows; ++k, number.Next()) {
+    if (text.Full()) {
+      text.Leave([row, input, k, rows, at, first](TDumpWriter& rest) {
+        WriteBatchRows(rest, row, input, k, rows, at, first);
+      });
+      return;
+    }
+    at = row(text, input, k, at, number);
+  }
+}
 }  // namespace table_detail
+
+template <typename TRow>
+void TRowBatches::Add(std::size_t rows, std::uint64_t first, TRow row) {
+  input_ = nullptr;
+  pieces_.Add([row = std::move(row), rows, first](TDumpWriter& text, std::span<const std::uint8_t> input) {
+    table_detail::WriteBatchRows(text, row, input, 0, rows, 0, first);
+  });
+}
 
 template <typename TRow>
 void TTableWriter::WriteRows(TOutStream& out, std::size_t count, const TRow& row) {
@@ -86,8 +141,7 @@ void TTableWriter::WriteRows(TOutStream& out, std::size_t count, const TRow& row
   for (std::size_t begin = 0; begin < count; begin += piece_rows_) {
     const std::size_t end = std::min(count, begin + piece_rows_);
     pieces.Add([&row, begin, end](TDumpWriter& text,
-                                  std::span<const std::uint8_t>) { table_detail::WriteRowRange(text, row, begin, end); },
-               TTextBlock::kFullText);
+                                  std::span<const std::uint8_t>) { table_detail::WriteRowRange(text, row, begin, end); });
   }
   pieces.Finish();
 }

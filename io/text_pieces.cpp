@@ -40,14 +40,10 @@ std::vector<std::uint8_t>& TPieceWorkers::NextInput(TOutStream& out) {
   return input;
 }
 
-void TPieceWorkers::Add(TOutStream& out, TPieceJob job, std::size_t text_bound) {
+void TPieceWorkers::Add(TOutStream& out, TPieceJob job) {
   if (pending_ == slots_.size()) WriteOldest(out);
   TSlot& slot = slots_[(oldest_ + pending_) % slots_.size()];
-  const std::size_t bytes = slot.input.size() + text_bound;
-  if (bytes > kMostPieceBytes) {
-    WriteInLine(out, slot, job);
-    return;
-  }
+  const std::size_t bytes = slot.input.size();
   MakeRoom(out, bytes);
   {
     const std::lock_guard lock(mutex_);
@@ -68,16 +64,6 @@ void TPieceWorkers::Add(TOutStream& out, TPieceJob job, std::size_t text_bound) 
     ++wakes_;
   }
   work_.notify_one();
-}
-
-void TPieceWorkers::WriteInLine(TOutStream& out, TSlot& slot, const TPieceJob& job) {
-  while (pending_ != 0) WriteOldest(out);
-  {
-    TDumpWriter text(out);
-    job(text, slot.input);
-  }
-  const std::lock_guard lock(mutex_);
-  Recycle(slot);
 }
 
 void TPieceWorkers::MakeRoom(TOutStream& out, std::size_t bytes) {
@@ -240,13 +226,12 @@ std::vector<std::uint8_t>& TTextPieces::Input() {
   return input_;
 }
 
-void TTextPieces::Add(TPieceJob job, std::size_t text_bound) {
+void TTextPieces::Add(TPieceJob job) {
   if (held_) Start();
   if (workers_ != nullptr) {
-    workers_->Add(out_, std::move(job), text_bound);
+    workers_->Add(out_, std::move(job));
   } else {
     held_ = std::move(job);
-    held_bound_ = text_bound;
   }
 }
 
@@ -257,7 +242,7 @@ void TTextPieces::Start() {
     return;
   }
   workers_->NextInput(out_).swap(input_);
-  workers_->Add(out_, std::move(held_), held_bound_);
+  workers_->Add(out_, std::move(held_));
   held_ = nullptr;
 }
 

@@ -14,11 +14,13 @@
 //
 // TPieceWorkers owns the threads and a ring of slots, each a piece's input
 // (bytes the main thread copies for it) and its text, reused piece after
-// piece so that both find their memory in place. The ring is sized in
-// bytes: each piece says at most how much text it makes, and the pieces in
-// flight, their inputs and their texts, stay within kRingBytes whatever
-// their size; a piece too large for the ring is written in line. TTextPieces
-// is one stretch being written: Add its pieces, then Finish.
+// piece so that both find their memory in place. A piece's text stops
+// where its block is full (TDumpWriter::Full), leaving the rest to be
+// written in line after it, so each piece takes at most a full block and
+// one row of text; the ring counts each so until it is formatted, then by
+// what it holds, and the pieces in flight stay within kRingBytes.
+// TTextPieces is one stretch being written: Add its pieces, then Finish;
+// the table writer (io/table_writer.h) is what decoders use.
 
 #include <algorithm>
 #include <condition_variable>
@@ -44,12 +46,9 @@ using TPieceJob = std::function<void(TDumpWriter& text, std::span<const std::uin
 class TPieceWorkers {
  public:
   // The input and text of the pieces added and not yet written, at most:
-  // a piece's text counts with its bound until it is formatted, then with
+  // a piece's text counts as a full block until it is formatted, then with
   // its size. Only a ring without pieces takes one past it.
   static constexpr std::size_t kRingBytes = std::size_t{4} << 20;
-  // A piece of more (its input and its text's bound) is written in line,
-  // on the main thread, once the pieces before it are.
-  static constexpr std::size_t kMostPieceBytes = kRingBytes / 2;
   // The memory the slots keep between pieces, all together, at most; a slot
   // past it gives its memory back.
   static constexpr std::size_t kKeptBytes = std::size_t{2} << 20;
@@ -81,10 +80,7 @@ class TPieceWorkers {
 
   // The main thread's side.
   std::vector<std::uint8_t>& NextInput(TOutStream& out);
-  // Queues job, whose text takes at most text_bound bytes.
-  void Add(TOutStream& out, TPieceJob job, std::size_t text_bound);
-  // Writes the pending pieces, then job's text straight to the dump.
-  void WriteInLine(TOutStream& out, TSlot& slot, const TPieceJob& job);
+  void Add(TOutStream& out, TPieceJob job);
   // Writes pieces until bytes more fit into the ring.
   void MakeRoom(TOutStream& out, std::size_t bytes);
   void WriteOldest(TOutStream& out);
@@ -142,9 +138,8 @@ class TTextPieces {
   // first write finished pieces to make room.
   std::vector<std::uint8_t>& Input();
   // Queues job to format the next piece from its input (empty unless
-  // Input was filled), a text of at most text_bound bytes; may first write
-  // finished pieces.
-  void Add(TPieceJob job, std::size_t text_bound);
+  // Input was filled); may first write finished pieces.
+  void Add(TPieceJob job);
   // Writes every piece still pending, in order. An exception of a job
   // passes on here, or where its piece is written.
   void Finish();
@@ -157,7 +152,6 @@ class TTextPieces {
   TTableWriter& tables_;
   TPieceWorkers* workers_ = nullptr;  // once started, if there are any
   TPieceJob held_;                    // the first piece, held
-  std::size_t held_bound_ = 0;        // its text's bound
   std::vector<std::uint8_t> input_;   // its input, or of a piece in line
 };
 

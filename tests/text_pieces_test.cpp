@@ -106,8 +106,7 @@ class TextPiecesTest : public ::testing::TestWithParam<unsigned> {
         [i, input](TDumpWriter& text, std::span<const std::uint8_t> seen) {
           text.Text(PieceText(i, std::vector<std::uint8_t>(seen.begin(), seen.end())));
           if (seen.size() != input.size()) text.Text("wrong input");
-        },
-        PieceSize(i) + 32);
+        });
   }
 
   TMemoryFiles files_;
@@ -180,8 +179,7 @@ TEST_P(TextPiecesTest, FailingPiecePassesItsErrorOn) {
           [i](TDumpWriter& text, std::span<const std::uint8_t>) {
             if (i == 6) throw std::runtime_error("piece 6 failed");
             text.Text(std::to_string(i));
-          },
-          1);
+          });
     }
     pieces.Finish();
   };
@@ -212,11 +210,30 @@ TEST_P(TextPiecesTest, AbandonedStretchWritesNothingMore) {
   EXPECT_EQ(Dump(), written + PieceText(9, {}));
 }
 
-// Pieces of about a quarter of the ring's text each, more than it holds at
-// once, and pieces too large for it: the heap holds no more than the ring's
-// budget (twice over, for the text blocks grow by doubling), the memory the
-// slots keep and a first block for each slot; afterwards only what the
-// slots keep. The dump is the one written in line.
+// Writes letters from done on up to size bytes in all, 1000 at a time,
+// until the block is full; the rest is left to be written in line.
+void WriteLetters(TDumpWriter& text, std::size_t i, std::size_t size, std::size_t done) {
+  static const std::string kLetters = [] {
+    std::string letters;
+    while (letters.size() < 1000 + 26) letters += "abcdefghijklmnopqrstuvwxyz";
+    return letters;
+  }();
+  for (; done < size; done += 1000) {
+    if (text.Full()) {
+      text.Leave([i, size, done](TDumpWriter& rest) { WriteLetters(rest, i, size, done); });
+      return;
+    }
+    text.Text(std::string_view(kLetters).substr((i + done) % 26, std::min<std::size_t>(1000, size - done)));
+  }
+}
+
+// Pieces of about a quarter of the ring's text each, some of three
+// quarters, more than it holds at once: each stops where its block is full
+// and leaves the rest to be written in line, so the heap holds no more
+// than the ring's budget (twice over, for the text blocks grow by
+// doubling), the memory the slots keep and a first block for each slot;
+// afterwards only what the slots keep. The dump is the one written in
+// line.
 TEST_P(TextPiecesTest, HugePiecesStayWithinTheRingsBudget) {
   constexpr std::size_t kMiB = std::size_t{1} << 20;
   const auto piece_size = [](std::size_t i) {
@@ -225,18 +242,9 @@ TEST_P(TextPiecesTest, HugePiecesStayWithinTheRingsBudget) {
   const auto write = [&piece_size](TOutStream& out, TTableWriter& tables) {
     TTextPieces pieces(out, tables);
     for (std::size_t i = 0; i < 40; ++i) {
-      pieces.Add(
-          [i, size = piece_size(i)](TDumpWriter& text, std::span<const std::uint8_t>) {
-            static const std::string kLetters = [] {
-              std::string letters;
-              while (letters.size() < 1000 + 26) letters += "abcdefghijklmnopqrstuvwxyz";
-              return letters;
-            }();
-            for (std::size_t done = 0; done < size; done += 1000) {
-              text.Text(std::string_view(kLetters).substr((i + done) % 26, std::min<std::size_t>(1000, size - done)));
-            }
-          },
-          piece_size(i));
+      pieces.Add([i, size = piece_size(i)](TDumpWriter& text, std::span<const std::uint8_t>) {
+        WriteLetters(text, i, size, 0);
+      });
     }
     pieces.Finish();
     out.Flush();
@@ -262,7 +270,7 @@ TEST_P(TextPiecesTest, HugePiecesStayWithinTheRingsBudget) {
   EXPECT_LE(HeapInUse() - before, TPieceWorkers::kKeptBytes + kMiB);
   // The heap is measured: the workers held a piece's text.
   if (GetParam() > 0) {
-    EXPECT_GE(peak, TPieceWorkers::kRingBytes / 4);
+    EXPECT_GE(peak, TTextBlock::kFullText);
   }
   out.Close();
   SetFileApi(&files_);
