@@ -49,10 +49,11 @@ smoke_run() { # folder, command words...
   [[ -s "$dir/sample scene.dmp" ]] || fail "the packed tessel in $dir wrote no dump"
 }
 
-# The documents the README links, as the packages hold them below folder.
+# The documents the README links, and their pictures, as the packages
+# hold them below folder.
 packed_docs() { # folder
   local doc
-  for doc in docs/*.md; do echo "$1/$doc"; done
+  for doc in docs/*.md docs/*.png; do echo "$1/$doc"; done
 }
 
 # The .deb installed with dpkg into a throwaway root, with the libraries

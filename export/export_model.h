@@ -13,7 +13,7 @@
 
 namespace tessel {
 
-// The number of 32-bit words of a MAT5 material.
+// The number of 16-bit words of a MAT5 material.
 inline constexpr std::size_t kExportMaterialWords = 24;
 
 struct TExportMaterial {
