@@ -76,7 +76,10 @@ void DumpOneBody(TDecoder& d, TBodyModel& body) {
   TMergeAhead merge(body, d.Tables);
   ReadBodyBlocks(d, body, merge);
   if (d.Geometry != nullptr) d.Geometry->Body(body);
-  if (!d.BodyTables) return;
+  if (!d.BodyTables) {
+    body.Reset();  // its memory is not needed any more
+    return;
+  }
   if (d.Config.Convert) merge.Await();
   WriteBody(d, body);
   if (d.Config.Verbose) WriteText(d.Out, "// End BODY \r\n");

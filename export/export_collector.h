@@ -3,9 +3,11 @@
 
 // Gathers what the decoders read of a file's geometry into a TExportScene:
 // a model per BOB1 block (named by the input, or by the scene's path that
-// holds it), a body per BODY, a vertex per point, a triangle per part
-// entry. A part entry that names no point of the body, or a point of
-// unknown kind, is left out and counted.
+// holds it), a body per BODY, a vertex per point of known kind (in their
+// order; a point of unknown kind, and the room kept after it for points
+// never read, is none), a triangle per part entry. A part entry that names
+// no point of the body, or a point of unknown kind, is left out and
+// counted.
 
 #include <cstddef>
 #include <cstdint>

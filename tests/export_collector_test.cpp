@@ -117,8 +117,8 @@ TEST(ExportCollector, TakesEachBodyAsRead) {
   EXPECT_EQ(c.left_out, 2u);
 }
 
-// A point of unknown kind ends the point table; entries naming it, or
-// the room kept after it, are left out.
+// A point of unknown kind ends the point table; it and the room kept
+// after it are no vertices, and entries naming them are left out.
 TEST(ExportCollector, LeavesOutEntriesOfPointsOfUnknownKind) {
   const TCollected c = Collect(R"(
 'BOB1' 'MAT5' l:0 '/MAT'
@@ -129,6 +129,7 @@ TEST(ExportCollector, LeavesOutEntriesOfPointsOfUnknownKind) {
 '/BOB')");
   ASSERT_EQ(c.scene.Models.size(), 1u);
   ASSERT_EQ(c.scene.Models[0].Bodies.size(), 1u);
+  EXPECT_EQ(c.scene.Models[0].Bodies[0].Vertices.size(), 1u);
   EXPECT_EQ(c.scene.Models[0].Bodies[0].Triangles.size(), 1u);
   EXPECT_EQ(c.left_out, 2u);
 }

@@ -40,15 +40,8 @@ failures=0
 # Faults of tessel that are known and not fixed yet, as "case: message"
 # patterns: a check that fails so is reported as known, and a known fault
 # whose check passes fails the run, so that the list is emptied as they are
-# fixed. unknown_tag: the export writes a vertex (at 0 0 0, on bone 0) for
-# the record of the point of unknown tag and for each point after it,
-# which the input does not hold.
-known_faults=(
-  "unknown_tag: OBJ: 4 v lines, expected 2"
-  "unknown_tag: OBJ: 4 vt lines, expected 2"
-  "unknown_tag: assimp's glTF meshes, vertices, faces, materials: 2 8 3 3, expected 2 4 3 3"
-  "unknown_tag: glTF bones and weights per mesh differ*"
-)
+# fixed.
+known_faults=()
 declare -A known_seen=()
 fail() {
   local known
