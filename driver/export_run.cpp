@@ -45,8 +45,10 @@ void WriteExports(TRun& run) {
   TExportFiles& files = run.Exports;
   if (files.Geometry == nullptr) return;
   const TExportScene& scene = files.Geometry->Scene();
-  if (files.Obj != nullptr) WriteObj(scene, ExtractFileName(files.Mtl->FileName()), *files.Obj, *files.Mtl);
-  if (files.Glb != nullptr) WriteGlb(scene, *files.Glb);
+  if (files.Obj != nullptr) {
+    WriteObj(scene, ExtractFileName(files.Mtl->FileName()), *files.Obj, *files.Mtl, *run.Tables);
+  }
+  if (files.Glb != nullptr) WriteGlb(scene, *files.Glb, *run.Tables);
 }
 
 void CommitExports(TRun& run) {

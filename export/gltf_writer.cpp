@@ -8,7 +8,10 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
+
+#include "io/text_writer.h"
 
 namespace tessel {
 namespace {
@@ -67,12 +70,17 @@ void PutU32(Bytes& bytes, std::uint32_t v) {
     bytes.push_back(static_cast<typename Bytes::value_type>(v >> shift));
 }
 
-void PutU16(std::vector<std::uint8_t>& bytes, std::uint16_t v) {
-  bytes.push_back(static_cast<std::uint8_t>(v));
-  bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+// Little-endian words stored at p; each returns where the next one goes.
+char* StoreU16(char* p, std::uint16_t v) {
+  p[0] = static_cast<char>(v);
+  p[1] = static_cast<char>(v >> 8);
+  return p + 2;
 }
-
-void PutF32(std::vector<std::uint8_t>& bytes, float v) { PutU32(bytes, std::bit_cast<std::uint32_t>(v)); }
+char* StoreU32(char* p, std::uint32_t v) {
+  for (int shift = 0; shift < 32; shift += 8) *p++ = static_cast<char>(v >> shift);
+  return p;
+}
+char* StoreF32(char* p, float v) { return StoreU32(p, std::bit_cast<std::uint32_t>(v)); }
 
 std::size_t Padded4(std::size_t size) { return (size + 3) & ~static_cast<std::size_t>(3); }
 
@@ -127,11 +135,60 @@ std::string IndexList(const std::vector<std::size_t>& indices) {
   return list + "]";
 }
 
-// The triangles of one material of a body, as vertex indices in file order.
+bool NamesVertices(const TExportTriangle& triangle, std::size_t vertex_count) {
+  return std::all_of(std::begin(triangle.Vertex), std::end(triangle.Vertex),
+                     [vertex_count](std::uint32_t v) { return v < vertex_count; });
+}
+
+// The triangles of one material of a body: those of its material that name
+// vertices of the body, in file order, all of them from First to Last.
 struct TPrimitiveGroup {
   std::int32_t Material = 0;
-  std::vector<std::uint32_t> Indices;
+  std::size_t Triangles = 0;
+  std::size_t First = 0;
+  std::size_t Last = 0;
 };
+
+// What a buffer view holds, for the BIN chunk to be written from the scene
+// once the JSON is known.
+enum class TViewKind { BindMatrices, Positions, Texcoords, Joints, Weights, Indices };
+
+struct TViewSource {
+  TViewKind Kind = TViewKind::Positions;
+  const TExportBody* Body = nullptr;
+  std::size_t Offset = 0;  // in the BIN chunk, a multiple of 4
+  std::size_t Length = 0;
+  bool Narrow = false;     // joints as bytes, indices as 16-bit words
+  TPrimitiveGroup Group;   // the triangles of indices
+};
+
+TViewSource SourceOf(TViewKind kind, const TExportBody& body) {
+  TViewSource source;
+  source.Kind = kind;
+  source.Body = &body;
+  return source;
+}
+
+// The JSON of a .glb file and where each view of its BIN chunk comes from.
+struct TGlbPlan {
+  std::string Json;
+  std::size_t BinLength = 0;  // before the chunk's padding; 0: no BIN chunk
+  std::vector<TViewSource> Views;
+  std::size_t LeftOut = 0;
+};
+
+// A joint's inverse bind matrix: 16 floats.
+constexpr std::size_t kMatrixBytes = 64;
+
+// The influences of vertex v, or none where the body's starts do not cover
+// it (a body without weights).
+std::span<const TExportInfluence> InfluencesOf(const TExportBody& body, std::size_t v) {
+  if (body.InfluenceStart.size() != body.Vertices.size() + 1) return {};
+  const std::size_t begin = std::min<std::size_t>(body.InfluenceStart[v], body.Influences.size());
+  const std::size_t end = std::min<std::size_t>(body.InfluenceStart[v + 1], body.Influences.size());
+  if (end <= begin) return {};
+  return std::span<const TExportInfluence>(body.Influences).subspan(begin, end - begin);
+}
 
 // The accessors a body's primitives share.
 struct TBodyAttributes {
@@ -146,13 +203,14 @@ class TGltfBuilder {
  public:
   explicit TGltfBuilder(const TExportScene& scene) : scene_(scene) {}
 
-  TGlbParts Build() {
+  TGlbPlan Build() {
     for (const TExportModel& model : scene_.Models) AddModel(model);
-    TGlbParts parts;
-    parts.Json = Json();
-    parts.Bin = std::move(bin_);
-    parts.LeftOut = left_out_;
-    return parts;
+    TGlbPlan plan;
+    plan.Json = Json();
+    plan.BinLength = bin_length_;
+    plan.Views = std::move(sources_);
+    plan.LeftOut = left_out_;
+    return plan;
   }
 
  private:
@@ -209,8 +267,7 @@ class TGltfBuilder {
     std::string primitives;
     for (const TPrimitiveGroup& group : GroupTriangles(body)) {
       if (!primitives.empty()) primitives += ',';
-      primitives += Primitive(attributes, AddIndices(group.Indices, body.Vertices.size()),
-                              MaterialOf(model, group.Material));
+      primitives += Primitive(attributes, AddIndices(body, group), MaterialOf(model, group.Material));
     }
     // A body whose triangles are all left out still shows its points.
     if (primitives.empty()) primitives = Primitive(attributes);
@@ -254,10 +311,7 @@ class TGltfBuilder {
   // matrices are identities; they are written all the same, for some
   // importers fail on a skin without them.
   std::size_t AddSkin(const TExportBody& body, std::size_t first_joint) {
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t bone = 0; bone < body.Bones.size(); ++bone)
-      for (int i = 0; i < 16; ++i) PutF32(bytes, i % 5 == 0 ? 1.0f : 0.0f);
-    const std::size_t view = AddView(bytes, 0, 0);
+    const std::size_t view = AddView(SourceOf(TViewKind::BindMatrices, body), body.Bones.size() * kMatrixBytes, 0, 0);
     const std::size_t matrices = AddAccessor(view, kFloat, body.Bones.size(), "MAT4", "");
     std::string skin = "{\"name\":";
     AppendJsonName(skin, body.Name);
@@ -270,16 +324,18 @@ class TGltfBuilder {
   // appear; triangles naming a vertex beyond the body's are left out.
   std::vector<TPrimitiveGroup> GroupTriangles(const TExportBody& body) {
     std::vector<TPrimitiveGroup> groups;
-    for (const TExportTriangle& triangle : body.Triangles) {
-      if (std::any_of(std::begin(triangle.Vertex), std::end(triangle.Vertex),
-                      [&](std::uint32_t v) { return v >= body.Vertices.size(); })) {
+    std::unordered_map<std::int32_t, std::size_t> group_of;  // material index -> place in groups
+    for (std::size_t t = 0; t < body.Triangles.size(); ++t) {
+      const TExportTriangle& triangle = body.Triangles[t];
+      if (!NamesVertices(triangle, body.Vertices.size())) {
         ++left_out_;
         continue;
       }
-      auto group = std::find_if(groups.begin(), groups.end(),
-                                [&](const TPrimitiveGroup& g) { return g.Material == triangle.Material; });
-      if (group == groups.end()) group = groups.insert(groups.end(), TPrimitiveGroup{triangle.Material, {}});
-      group->Indices.insert(group->Indices.end(), std::begin(triangle.Vertex), std::end(triangle.Vertex));
+      const auto [found, added] = group_of.try_emplace(triangle.Material, groups.size());
+      if (added) groups.push_back({triangle.Material, 0, t, t});
+      TPrimitiveGroup& group = groups[found->second];
+      ++group.Triangles;
+      group.Last = t;
     }
     return groups;
   }
@@ -296,14 +352,12 @@ class TGltfBuilder {
   }
 
   std::size_t AddPositions(const TExportBody& body) {
-    std::vector<std::uint8_t> bytes;
     float min[3], max[3];
     std::fill(std::begin(min), std::end(min), std::numeric_limits<float>::max());
     std::fill(std::begin(max), std::end(max), std::numeric_limits<float>::lowest());
     for (const TExportVertex& vertex : body.Vertices) {
       for (int i = 0; i < 3; ++i) {
         const float v = ToFloat(vertex.Position[i] * scene_.F);
-        PutF32(bytes, v);
         min[i] = std::min(min[i], v);
         max[i] = std::max(max[i], v);
       }
@@ -319,58 +373,38 @@ class TGltfBuilder {
       AppendJsonNumber(bounds, static_cast<double>(max[i]));
     }
     bounds += ']';
-    return AddAccessor(AddView(bytes, kArrayBuffer, 12), kFloat, body.Vertices.size(), "VEC3", bounds);
+    const std::size_t count = body.Vertices.size();
+    return AddAccessor(AddView(SourceOf(TViewKind::Positions, body), count * 12, kArrayBuffer, 12), kFloat, count, "VEC3",
+                       bounds);
   }
 
   std::size_t AddTexcoords(const TExportBody& body) {
-    std::vector<std::uint8_t> bytes;
-    for (const TExportVertex& vertex : body.Vertices)
-      for (std::int32_t corner : vertex.Corner) PutF32(bytes, ToFloat(corner * scene_.C));
-    return AddAccessor(AddView(bytes, kArrayBuffer, 8), kFloat, body.Vertices.size(), "VEC2", "");
-  }
-
-  // The influences of vertex v, or none where the body's starts do not
-  // cover it (a body without weights).
-  static std::span<const TExportInfluence> InfluencesOf(const TExportBody& body, std::size_t v) {
-    if (body.InfluenceStart.size() != body.Vertices.size() + 1) return {};
-    const std::size_t begin = std::min<std::size_t>(body.InfluenceStart[v], body.Influences.size());
-    const std::size_t end = std::min<std::size_t>(body.InfluenceStart[v + 1], body.Influences.size());
-    if (end <= begin) return {};
-    return std::span<const TExportInfluence>(body.Influences).subspan(begin, end - begin);
+    const std::size_t count = body.Vertices.size();
+    return AddAccessor(AddView(SourceOf(TViewKind::Texcoords, body), count * 8, kArrayBuffer, 8), kFloat, count, "VEC2", "");
   }
 
   void AddSkinAttributes(const TExportBody& body, TBodyAttributes& attributes) {
     const bool bytes_suffice = body.Bones.size() <= 256;
-    std::vector<std::uint8_t> joints, weights;
-    for (std::size_t v = 0; v < body.Vertices.size(); ++v) {
-      const TVertexSkin skin = ReduceInfluences(InfluencesOf(body, v), body.Bones.size(), scene_.W);
-      for (int i = 0; i < 4; ++i) {
-        if (bytes_suffice)
-          joints.push_back(static_cast<std::uint8_t>(skin.Joints[i]));
-        else
-          PutU16(joints, skin.Joints[i]);
-        PutF32(weights, skin.Weights[i]);
-      }
-    }
     const std::size_t count = body.Vertices.size();
-    attributes.Joints = AddAccessor(AddView(joints, kArrayBuffer, bytes_suffice ? 4 : 8),
+    const std::size_t joint_bytes = bytes_suffice ? 4 : 8;
+    TViewSource joints = SourceOf(TViewKind::Joints, body);
+    joints.Narrow = bytes_suffice;
+    attributes.Joints = AddAccessor(AddView(joints, count * joint_bytes, kArrayBuffer, static_cast<int>(joint_bytes)),
                                     bytes_suffice ? kUnsignedByte : kUnsignedShort, count, "VEC4", "");
-    attributes.Weights = AddAccessor(AddView(weights, kArrayBuffer, 16), kFloat, count, "VEC4", "");
+    attributes.Weights =
+        AddAccessor(AddView(SourceOf(TViewKind::Weights, body), count * 16, kArrayBuffer, 16), kFloat, count, "VEC4", "");
   }
 
   // 16-bit indices while every vertex index fits below 65535, the value
   // that restarts a strip and may not be used.
-  std::size_t AddIndices(const std::vector<std::uint32_t>& indices, std::size_t vertex_count) {
-    const bool shorts = vertex_count <= 0xFFFF;
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t index : indices) {
-      if (shorts)
-        PutU16(bytes, static_cast<std::uint16_t>(index));
-      else
-        PutU32(bytes, index);
-    }
-    return AddAccessor(AddView(bytes, kElementArrayBuffer, 0), shorts ? kUnsignedShort : kUnsignedInt,
-                       indices.size(), "SCALAR", "");
+  std::size_t AddIndices(const TExportBody& body, const TPrimitiveGroup& group) {
+    const bool shorts = body.Vertices.size() <= 0xFFFF;
+    TViewSource indices = SourceOf(TViewKind::Indices, body);
+    indices.Narrow = shorts;
+    indices.Group = group;
+    const std::size_t count = group.Triangles * 3;
+    return AddAccessor(AddView(indices, count * (shorts ? 2 : 4), kElementArrayBuffer, 0),
+                       shorts ? kUnsignedShort : kUnsignedInt, count, "SCALAR", "");
   }
 
   // A primitive of the body's attributes: triangles of a material, or with
@@ -399,16 +433,20 @@ class TGltfBuilder {
     return primitive + "}";
   }
 
-  // A buffer view of bytes, placed at the next 4-byte boundary of the BIN
-  // chunk (every accessor's component fits that alignment). Vertex
-  // attributes give their stride and target; indices their target alone,
-  // for a stride is not allowed there; target 0: neither (skin matrices).
-  std::size_t AddView(const std::vector<std::uint8_t>& bytes, int target, int stride) {
-    bin_.resize(Padded4(bin_.size()), 0);
+  // A buffer view of length bytes from source, placed at the next 4-byte
+  // boundary of the BIN chunk (every accessor's component fits that
+  // alignment). Vertex attributes give their stride and target; indices
+  // their target alone, for a stride is not allowed there; target 0:
+  // neither (skin matrices).
+  std::size_t AddView(TViewSource source, std::size_t length, int target, int stride) {
+    source.Offset = Padded4(bin_length_);
+    source.Length = length;
+    bin_length_ = source.Offset + length;
+    sources_.push_back(source);
     std::string view = "{\"buffer\":0,\"byteOffset\":";
-    AppendJsonNumber(view, static_cast<std::int64_t>(bin_.size()));
+    AppendJsonNumber(view, static_cast<std::int64_t>(source.Offset));
     view += ",\"byteLength\":";
-    AppendJsonNumber(view, static_cast<std::int64_t>(bytes.size()));
+    AppendJsonNumber(view, static_cast<std::int64_t>(length));
     if (stride != 0) {
       view += ",\"byteStride\":";
       AppendJsonNumber(view, static_cast<std::int64_t>(stride));
@@ -417,7 +455,6 @@ class TGltfBuilder {
       view += ",\"target\":";
       AppendJsonNumber(view, static_cast<std::int64_t>(target));
     }
-    bin_.insert(bin_.end(), bytes.begin(), bytes.end());
     return views_.Add(view + "}");
   }
 
@@ -448,9 +485,9 @@ class TGltfBuilder {
     materials_.AppendTo(json, "materials");
     accessors_.AppendTo(json, "accessors");
     views_.AppendTo(json, "bufferViews");
-    if (!bin_.empty()) {
+    if (bin_length_ != 0) {
       json += ",\"buffers\":[{\"byteLength\":";
-      AppendJsonNumber(json, static_cast<std::int64_t>(bin_.size()));
+      AppendJsonNumber(json, static_cast<std::int64_t>(bin_length_));
       json += "}]";
     }
     return json + "}";
@@ -459,18 +496,169 @@ class TGltfBuilder {
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
   const TExportScene& scene_;
-  std::vector<std::uint8_t> bin_;
+  std::size_t bin_length_ = 0;        // the BIN chunk's bytes before its padding
+  std::vector<TViewSource> sources_;  // what each view holds
   TJsonArray nodes_, meshes_, skins_, materials_, accessors_, views_;
   std::vector<std::size_t> scene_nodes_;
   std::map<std::int32_t, std::size_t> model_materials_;  // material index -> glTF material
   std::size_t left_out_ = 0;
 };
 
+// The BIN chunk, written view after view straight from the scene through
+// the table writer, whose workers format the views in pieces: one row a
+// vertex, a joint or a triangle.
+class TBinWriter {
+ public:
+  TBinWriter(const TExportScene& scene, TOutStream& out, TTableWriter& tables)
+      : scene_(scene), out_(out), tables_(tables) {}
+
+  void Write(const std::vector<TViewSource>& views, std::size_t bin_length) {
+    for (const TViewSource& view : views) {
+      PadTo(view.Offset);
+      WriteView(view);
+      written_ = view.Offset + view.Length;
+    }
+    PadTo(Padded4(bin_length));
+  }
+
+ private:
+  void PadTo(std::size_t offset) {
+    if (offset > written_) WriteText(out_, std::string(offset - written_, '\0'));
+    written_ = offset;
+  }
+
+  void WriteView(const TViewSource& view) {
+    const TExportBody& body = *view.Body;
+    switch (view.Kind) {
+      case TViewKind::BindMatrices: return WriteBindMatrices(body.Bones.size());
+      case TViewKind::Positions: return WritePositions(body);
+      case TViewKind::Texcoords: return WriteTexcoords(body);
+      case TViewKind::Joints: return WriteJoints(body, view.Narrow);
+      case TViewKind::Weights: return WriteWeights(body);
+      case TViewKind::Indices: return WriteIndices(body, view.Group, view.Narrow);
+    }
+  }
+
+  template <typename TRow>
+  void Rows(std::size_t count, const TRow& row) {
+    tables_.WriteRows(out_, count, row);
+  }
+
+  static void Put(TDumpWriter& text, const char* bytes, const char* end) {
+    text.Text(std::string_view(bytes, static_cast<std::size_t>(end - bytes)));
+  }
+
+  // Identities: every joint stands at the origin.
+  void WriteBindMatrices(std::size_t bones) {
+    char identity[kMatrixBytes];
+    char* p = identity;
+    for (int i = 0; i < 16; ++i) p = StoreF32(p, i % 5 == 0 ? 1.0f : 0.0f);
+    Rows(bones, [&identity](TDumpWriter& text, std::size_t, const TDecimalCounter&) {
+      Put(text, identity, identity + kMatrixBytes);
+    });
+  }
+
+  void WritePositions(const TExportBody& body) {
+    const double f = scene_.F;
+    Rows(body.Vertices.size(), [&body, f](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+      char bytes[12];
+      char* p = bytes;
+      for (const std::int32_t value : body.Vertices[v].Position) p = StoreF32(p, ToFloat(value * f));
+      Put(text, bytes, p);
+    });
+  }
+
+  void WriteTexcoords(const TExportBody& body) {
+    const double c = scene_.C;
+    Rows(body.Vertices.size(), [&body, c](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+      char bytes[8];
+      char* p = bytes;
+      for (const std::int32_t corner : body.Vertices[v].Corner) p = StoreF32(p, ToFloat(corner * c));
+      Put(text, bytes, p);
+    });
+  }
+
+  void WriteJoints(const TExportBody& body, bool bytes_suffice) {
+    const double w = scene_.W;
+    Rows(body.Vertices.size(), [&body, w, bytes_suffice](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+      const TVertexSkin skin = ReduceInfluences(InfluencesOf(body, v), body.Bones.size(), w);
+      char bytes[8];
+      char* p = bytes;
+      for (const std::uint16_t joint : skin.Joints) {
+        if (bytes_suffice)
+          *p++ = static_cast<char>(joint);
+        else
+          p = StoreU16(p, joint);
+      }
+      Put(text, bytes, p);
+    });
+  }
+
+  void WriteWeights(const TExportBody& body) {
+    const double w = scene_.W;
+    Rows(body.Vertices.size(), [&body, w](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+      const TVertexSkin skin = ReduceInfluences(InfluencesOf(body, v), body.Bones.size(), w);
+      char bytes[16];
+      char* p = bytes;
+      for (const float weight : skin.Weights) p = StoreF32(p, weight);
+      Put(text, bytes, p);
+    });
+  }
+
+  // The group's triangles, from its first to its last triangle of the body.
+  void WriteIndices(const TExportBody& body, const TPrimitiveGroup& group, bool shorts) {
+    const std::size_t first = group.First;
+    const std::int32_t material = group.Material;
+    Rows(group.Last - first + 1,
+         [&body, first, material, shorts](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
+           const TExportTriangle& triangle = body.Triangles[first + i];
+           if (triangle.Material != material || !NamesVertices(triangle, body.Vertices.size())) return;
+           char bytes[12];
+           char* p = bytes;
+           for (const std::uint32_t index : triangle.Vertex)
+             p = shorts ? StoreU16(p, static_cast<std::uint16_t>(index)) : StoreU32(p, index);
+           Put(text, bytes, p);
+         });
+  }
+
+  const TExportScene& scene_;
+  TOutStream& out_;
+  TTableWriter& tables_;
+  std::size_t written_ = 0;  // the bytes of the chunk written so far
+};
+
+// The header and the JSON chunk, padded, then the BIN chunk's header when
+// there is one (no BIN chunk when bin_length is 0).
+void WriteGlbStart(std::string_view json, std::size_t bin_length, TOutStream& out) {
+  const std::size_t json_length = Padded4(json.size());
+  const std::size_t chunk_length = Padded4(bin_length);
+  const std::size_t total = 12 + 8 + json_length + (bin_length == 0 ? 0 : 8 + chunk_length);
+  if (total > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("the model is too large for a .glb file (4 GiB at most)");
+  std::string header;
+  PutU32(header, kGlbMagic);
+  PutU32(header, kGlbVersion);
+  PutU32(header, static_cast<std::uint32_t>(total));
+  PutU32(header, static_cast<std::uint32_t>(json_length));
+  PutU32(header, kChunkJson);
+  WriteText(out, header);
+  WriteText(out, json);
+  WriteText(out, std::string(json_length - json.size(), ' '));
+  if (bin_length == 0) return;
+  std::string bin_header;
+  PutU32(bin_header, static_cast<std::uint32_t>(chunk_length));
+  PutU32(bin_header, kChunkBin);
+  WriteText(out, bin_header);
+}
+
 // The influences of a vertex that count: bones the body has, positive
 // scaled weights, one entry per bone.
-std::vector<std::pair<std::uint16_t, double>> MergedInfluences(std::span<const TExportInfluence> influences,
-                                                               std::size_t bone_count, double scale) {
-  std::vector<std::pair<std::uint16_t, double>> merged;
+// The vector is the calling thread's, reused vertex after vertex so that
+// no vertex allocates.
+std::vector<std::pair<std::uint16_t, double>>& MergedInfluences(std::span<const TExportInfluence> influences,
+                                                                std::size_t bone_count, double scale) {
+  thread_local std::vector<std::pair<std::uint16_t, double>> merged;
+  merged.clear();
   for (const TExportInfluence& influence : influences) {
     if (influence.Bone >= bone_count) continue;
     auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& m) { return m.first == influence.Bone; });
@@ -523,7 +711,7 @@ void AppendJsonNumber(std::string& json, std::int64_t value) {
 
 TVertexSkin ReduceInfluences(std::span<const TExportInfluence> influences, std::size_t bone_count,
                              double scale) {
-  auto merged = MergedInfluences(influences, bone_count, scale);
+  auto& merged = MergedInfluences(influences, bone_count, scale);
   // Largest first; of equal weights the lower bone, so the choice is fixed.
   std::sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
@@ -571,36 +759,11 @@ std::array<double, 3> MaterialColour(std::size_t n) {
   return rgb;
 }
 
-TGlbParts BuildGlb(const TExportScene& scene) { return TGltfBuilder(scene).Build(); }
-
-void WriteGlbContainer(std::string_view json, const std::vector<std::uint8_t>& bin, TOutStream& out) {
-  const std::size_t json_length = Padded4(json.size());
-  const std::size_t bin_length = Padded4(bin.size());
-  const std::size_t total = 12 + 8 + json_length + (bin.empty() ? 0 : 8 + bin_length);
-  if (total > std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("the model is too large for a .glb file (4 GiB at most)");
-  std::string header;
-  PutU32(header, kGlbMagic);
-  PutU32(header, kGlbVersion);
-  PutU32(header, static_cast<std::uint32_t>(total));
-  PutU32(header, static_cast<std::uint32_t>(json_length));
-  PutU32(header, kChunkJson);
-  WriteText(out, header);
-  WriteText(out, json);
-  WriteText(out, std::string(json_length - json.size(), ' '));
-  if (bin.empty()) return;
-  std::string bin_header;
-  PutU32(bin_header, static_cast<std::uint32_t>(bin_length));
-  PutU32(bin_header, kChunkBin);
-  WriteText(out, bin_header);
-  WriteText(out, std::string_view(reinterpret_cast<const char*>(bin.data()), bin.size()));
-  WriteText(out, std::string(bin_length - bin.size(), '\0'));
-}
-
-std::size_t WriteGlb(const TExportScene& scene, TOutStream& out) {
-  const TGlbParts parts = BuildGlb(scene);
-  WriteGlbContainer(parts.Json, parts.Bin, out);
-  return parts.LeftOut;
+std::size_t WriteGlb(const TExportScene& scene, TOutStream& out, TTableWriter& tables) {
+  const TGlbPlan plan = TGltfBuilder(scene).Build();
+  WriteGlbStart(plan.Json, plan.BinLength, out);
+  TBinWriter(scene, out, tables).Write(plan.Views, plan.BinLength);
+  return plan.LeftOut;
 }
 
 }  // namespace tessel

@@ -10,7 +10,11 @@
 //
 // The container: a 12-byte header (magic "glTF", version 2, total length),
 // then the JSON chunk padded with blanks to 4 bytes, then the BIN chunk
-// padded with zeros to 4 bytes, all little-endian whatever the host.
+// padded with zeros to 4 bytes, all little-endian whatever the host. The
+// JSON is planned first, with every view's place and the positions'
+// bounds; the BIN chunk then goes to the stream view by view straight
+// from the scene, formatted in pieces by the table writer's workers, so
+// that it is never held whole in memory.
 
 #include <array>
 #include <cstddef>
@@ -22,6 +26,7 @@
 
 #include "export/export_model.h"
 #include "io/out_stream.h"
+#include "io/table_writer.h"
 
 namespace tessel {
 
@@ -29,20 +34,10 @@ namespace tessel {
 // number of triangles left out: those naming a vertex index beyond their
 // body's vertices. A scene without bodies is still a valid file, with a
 // scene of no nodes (some importers refuse a file without a mesh; the
-// caller decides whether to write one).
-std::size_t WriteGlb(const TExportScene& scene, TOutStream& out);
-
-// The two chunks of a .glb file as WriteGlb builds them, and the number of
-// triangles left out.
-struct TGlbParts {
-  std::string Json;
-  std::vector<std::uint8_t> Bin;
-  std::size_t LeftOut = 0;
-};
-TGlbParts BuildGlb(const TExportScene& scene);
-
-// Writes the header and the chunks, padded; no BIN chunk when bin is empty.
-void WriteGlbContainer(std::string_view json, const std::vector<std::uint8_t>& bin, TOutStream& out);
+// caller decides whether to write one). A scene too large for the format
+// (4 GiB) raises std::length_error before anything is written. The file is
+// the same for any number of the table writer's workers.
+std::size_t WriteGlb(const TExportScene& scene, TOutStream& out, TTableWriter& tables);
 
 // Windows-1251 bytes as UTF-8; the one byte the code page leaves undefined
 // (0x98) becomes U+FFFD.

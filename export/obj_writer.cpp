@@ -3,6 +3,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "io/text_writer.h"
 
 namespace tessel {
 
@@ -126,82 +130,136 @@ void WriteMtl(const TExportScene& scene, const TObjMaterialTable& table, TOutStr
 
 // ---- the OBJ --------------------------------------------------------------
 
-// Where the OBJ stands: the vertices written before the body (OBJ indices
-// count over the whole file) and the material of the last face.
-struct TObjPlace {
-  std::uint64_t VerticesBefore = 0;
-  std::size_t Material = 0;
-  bool HasMaterial = false;
+// The longest v, vt or f line: a letter or two and three pairs of 20-digit
+// indices, or three doubles of at most 24 characters each.
+constexpr std::size_t kLineRoom = 160;
+
+// One line of the OBJ built in a buffer of its own, then handed to the
+// text as one piece.
+class TObjLine {
+ public:
+  explicit TObjLine(std::string_view head) { Put(head); }
+  void Put(std::string_view piece) {
+    std::memcpy(p_, piece.data(), piece.size());
+    p_ += piece.size();
+  }
+  void Put(char c) { *p_++ = c; }
+  // Integers and doubles in the shortest text that reads back exactly.
+  void Int(std::uint64_t v) { p_ = std::to_chars(p_, end_, v).ptr; }
+  void Real(double v) { p_ = std::to_chars(p_, end_, v + 0.0).ptr; }  // + 0.0: -0 is written 0
+  void End(TDumpWriter& text) {
+    Put('\n');
+    text.Text(std::string_view(line_, static_cast<std::size_t>(p_ - line_)));
+  }
+
+ private:
+  char line_[kLineRoom];
+  char* p_ = line_;
+  char* const end_ = line_ + kLineRoom;
 };
 
-void WriteVertices(TLines& lines, const TExportBody& body, double f, double c) {
-  for (const TExportVertex& v : body.Vertices) {
-    lines << "v ";
-    lines.Real(v.Position[0] * f) << ' ';
-    lines.Real(v.Position[1] * f) << ' ';
-    lines.Real(v.Position[2] * f);
-    lines.End();
-  }
-  for (const TExportVertex& v : body.Vertices) {
-    lines << "vt ";
-    lines.Real(v.Corner[0] * c) << ' ';
-    lines.Real(v.Corner[1] * c);
-    lines.End();
-  }
+// A line of short pieces written straight to the stream.
+void WriteLine(TOutStream& out, std::initializer_list<std::string_view> pieces) {
+  TDumpWriter text(out);
+  for (const std::string_view piece : pieces) text.Text(piece);
+  text.Text("\n");
+}
+
+void WriteVertices(TTableWriter& tables, TOutStream& out, const TExportBody& body, double f, double c) {
+  const std::vector<TExportVertex>& vertices = body.Vertices;
+  tables.WriteRows(out, vertices.size(), [&vertices, f](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
+    const TExportVertex& v = vertices[i];
+    TObjLine line("v ");
+    line.Real(v.Position[0] * f);
+    line.Put(' ');
+    line.Real(v.Position[1] * f);
+    line.Put(' ');
+    line.Real(v.Position[2] * f);
+    line.End(text);
+  });
+  tables.WriteRows(out, vertices.size(), [&vertices, c](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
+    const TExportVertex& v = vertices[i];
+    TObjLine line("vt ");
+    line.Real(v.Corner[0] * c);
+    line.Put(' ');
+    line.Real(v.Corner[1] * c);
+    line.End(text);
+  });
 }
 
 bool NamesVertices(const TExportTriangle& t, std::size_t count) {
   return t.Vertex[0] < count && t.Vertex[1] < count && t.Vertex[2] < count;
 }
 
-void WriteFace(TLines& lines, const TExportTriangle& t, std::uint64_t vertices_before) {
-  lines << 'f';
-  for (const std::uint32_t v : t.Vertex) {
-    const auto index = static_cast<std::int64_t>(vertices_before + v + 1);
-    lines << ' ';
-    lines.Int(index) << '/';
-    lines.Int(index);
-  }
-  lines.End();
-}
-
-// The body's faces, a usemtl line before the first and wherever the
-// material changes; returns the triangles left out.
-std::size_t WriteFaces(TLines& lines, const TExportBody& body,
-                       const std::unordered_map<std::int32_t, std::size_t>& by_index, const TObjMaterialTable& table,
-                       TObjPlace& place) {
+std::size_t TrianglesLeftOut(const TExportBody& body) {
   std::size_t left_out = 0;
-  place.HasMaterial = false;  // each object names its material anew
-  for (const TExportTriangle& t : body.Triangles) {
-    if (!NamesVertices(t, body.Vertices.size())) {
-      ++left_out;
-      continue;
-    }
-    const std::size_t material = by_index.at(t.Material);
-    if (!place.HasMaterial || material != place.Material) {
-      lines << "usemtl " << table.Materials[material].Name;
-      lines.End();
-      place.Material = material;
-      place.HasMaterial = true;
-    }
-    WriteFace(lines, t, place.VerticesBefore);
-  }
+  for (const TExportTriangle& t : body.Triangles) left_out += NamesVertices(t, body.Vertices.size()) ? 0 : 1;
   return left_out;
 }
 
-std::size_t WriteBodies(const TExportScene& scene, const TObjMaterialTable& table, TLines& lines) {
+// The faces of one body: the triangles that name vertices of it, a usemtl
+// line before the first and wherever the material changes (each object
+// names its material anew).
+class TFaces {
+ public:
+  TFaces(const TExportBody& body, const std::unordered_map<std::int32_t, std::size_t>& by_index,
+         const TObjMaterialTable& table, std::uint64_t vertices_before)
+      : body_(body), by_index_(by_index), table_(table), vertices_before_(vertices_before) {}
+
+  void operator()(TDumpWriter& text, std::size_t i, const TDecimalCounter&) const {
+    const TExportTriangle& t = body_.Triangles[i];
+    if (!NamesVertices(t, body_.Vertices.size())) return;
+    if (ChangesMaterial(i)) WriteUsemtl(text, t.Material);
+    TObjLine line("f");
+    for (const std::uint32_t v : t.Vertex) {
+      const std::uint64_t index = vertices_before_ + v + 1;
+      line.Put(' ');
+      line.Int(index);
+      line.Put('/');
+      line.Int(index);
+    }
+    line.End(text);
+  }
+
+ private:
+  // Whether face i is the body's first written or names another material
+  // than the written face before it. Distinct material indices are
+  // distinct MTL materials, so the indices tell.
+  bool ChangesMaterial(std::size_t i) const {
+    const std::size_t count = body_.Vertices.size();
+    for (std::size_t j = i; j-- > 0;) {
+      const TExportTriangle& before = body_.Triangles[j];
+      if (NamesVertices(before, count)) return before.Material != body_.Triangles[i].Material;
+    }
+    return true;
+  }
+  void WriteUsemtl(TDumpWriter& text, std::int32_t index) const {
+    text.Text("usemtl ");
+    text.Text(table_.Materials[by_index_.at(index)].Name);
+    text.Text("\n");
+  }
+
+  const TExportBody& body_;
+  const std::unordered_map<std::int32_t, std::size_t>& by_index_;
+  const TObjMaterialTable& table_;
+  std::uint64_t vertices_before_;
+};
+
+// Writes every body as an object; returns the triangles left out.
+std::size_t WriteBodies(const TExportScene& scene, const TObjMaterialTable& table, TOutStream& out,
+                        TTableWriter& tables) {
   TObjUniqueNames names;
-  TObjPlace place;
+  std::uint64_t vertices_before = 0;  // OBJ indices count over the whole file
   std::size_t left_out = 0;
   for (std::size_t m = 0; m < scene.Models.size(); ++m) {
     for (const TExportBody& body : scene.Models[m].Bodies) {
       // Blanks too become '_': importers take an object's name up to its
       // first blank.
-      lines << "o " << names.Take(ObjSafeName(body.Name, false));
-      lines.End();
-      WriteVertices(lines, body, scene.F, scene.C);
-      left_out += WriteFaces(lines, body, table.ByModel[m], table, place);
-      place.VerticesBefore += body.Vertices.size();
+      WriteLine(out, {"o ", names.Take(ObjSafeName(body.Name, false))});
+      WriteVertices(tables, out, body, scene.F, scene.C);
+      tables.WriteRows(out, body.Triangles.size(), TFaces(body, table.ByModel[m], table, vertices_before));
+      left_out += TrianglesLeftOut(body);
+      vertices_before += body.Vertices.size();
     }
   }
   return left_out;
@@ -258,17 +316,13 @@ TObjMaterialTable PlanObjMaterials(const TExportScene& scene) {
   return table;
 }
 
-std::size_t WriteObj(const TExportScene& scene, const std::string& mtl_file_name, TOutStream& obj, TOutStream& mtl) {
+std::size_t WriteObj(const TExportScene& scene, const std::string& mtl_file_name, TOutStream& obj, TOutStream& mtl,
+                     TTableWriter& tables) {
   const TObjMaterialTable table = PlanObjMaterials(scene);
   WriteMtl(scene, table, mtl);
-  TLines lines(obj);
-  lines << "# " << ObjSafeName(scene.Name, true) << ": geometry written by tessel";
-  lines.End();
-  lines << "mtllib " << ObjSafeName(FileNameOf(mtl_file_name), true);
-  lines.End();
-  const std::size_t left_out = WriteBodies(scene, table, lines);
-  lines.Flush();
-  return left_out;
+  WriteLine(obj, {"# ", ObjSafeName(scene.Name, true), ": geometry written by tessel"});
+  WriteLine(obj, {"mtllib ", ObjSafeName(FileNameOf(mtl_file_name), true)});
+  return WriteBodies(scene, table, obj, tables);
 }
 
 }  // namespace tessel

@@ -7,7 +7,8 @@
 // texture coordinates) and its part entries as faces; each material of a
 // model becomes an MTL material of a colour of its own, its MAT5 words
 // kept in a comment. Both files are written line by line through their
-// streams, never held whole in memory.
+// streams, never held whole in memory: the OBJ's vertex and face lines in
+// pieces that the table writer's workers format, written in order.
 
 #include <array>
 #include <cstddef>
@@ -20,6 +21,7 @@
 
 #include "export/export_model.h"
 #include "io/out_stream.h"
+#include "io/table_writer.h"
 
 namespace tessel {
 
@@ -68,7 +70,10 @@ TObjMaterialTable PlanObjMaterials(const TExportScene& scene);
 // Writes the scene to obj and its materials to mtl; mtl_file_name is the
 // MTL's file name (any folder before it is dropped: the MTL lies beside
 // the OBJ). Returns the number of triangles left out because a vertex
-// index lies beyond their body's vertices.
-std::size_t WriteObj(const TExportScene& scene, const std::string& mtl_file_name, TOutStream& obj, TOutStream& mtl);
+// index lies beyond their body's vertices. The lines of the vertices and
+// faces are formatted in pieces through tables; the file is the same for
+// any number of its workers.
+std::size_t WriteObj(const TExportScene& scene, const std::string& mtl_file_name, TOutStream& obj, TOutStream& mtl,
+                     TTableWriter& tables);
 
 }  // namespace tessel

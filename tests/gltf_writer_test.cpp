@@ -21,10 +21,13 @@
 #include <vector>
 
 #include "export/gltf_writer.h"
+#include "heap_peak.h"
 #include "io/cp1251.h"
 #include "io/file_api.h"
 #include "io/memory_files.h"
 #include "io/out_stream.h"
+#include "io/table_writer.h"
+#include "io/text_pieces.h"
 
 #ifdef _WIN32
 #define popen _popen
@@ -266,13 +269,15 @@ std::vector<double> ReadAccessor(const TGlbFile& file, std::size_t index) {
   return values;
 }
 
-std::string WriteToMemory(const TExportScene& scene, std::size_t& left_out) {
+// Written through tables, or in line where it is nullptr.
+std::string WriteToMemory(const TExportScene& scene, std::size_t& left_out, TTableWriter* tables = nullptr) {
+  TTableWriter in_line(nullptr, TTableWriter::kPieceRows);
   TMemoryFiles files;
   TFileApi* prev = SetFileApi(&files);
   {
     TOutStream out("x.glb", 49152);
     out.Rewrite();
-    left_out = WriteGlb(scene, out);
+    left_out = WriteGlb(scene, out, tables != nullptr ? *tables : in_line);
     out.Close();
   }
   SetFileApi(prev);
@@ -475,6 +480,21 @@ TSceneCase LargeBodies() {
   return c;
 }
 
+// A triangle left out between the triangles of its material, and another
+// material's triangles between them: each primitive gets its own
+// triangles only.
+TSceneCase LeftOutAmongItsMaterial() {
+  TSceneCase c{"left_out_among_its_material", {}, 1, {}, {}, 2};
+  c.Scene.Name = "barge";
+  TExportModel model{"barge", {Material(0), Material(1)}, {}};
+  model.Bodies.push_back(
+      Body("barge body 1", 4, {{{0, 1, 2}, 0}, {{0, 1, 9}, 0}, {{1, 2, 3}, 1}, {{3, 2, 1}, 0}, {{2, 3, 0}, 1}}));
+  c.Scene.Models.push_back(model);
+  c.Bodies = {{"barge body 1", {{"barge material 0", {0, 1, 2, 3, 2, 1}}, {"barge material 1", {1, 2, 3, 2, 3, 0}}}, {}, {}}};
+  c.Materials = {"barge material 0", "barge material 1"};
+  return c;
+}
+
 TSceneCase NoBodies() {
   TSceneCase c{"no_bodies", {}, 0, {}, {}, 0};
   c.Scene.Name = "empty";
@@ -483,7 +503,7 @@ TSceneCase NoBodies() {
 
 std::vector<TSceneCase> SceneCases() {
   return {OneBodyOneMaterial(), TwoBodiesThreeMaterials(), BonesWithWeights(), OutOfRangeVertex(),
-          QuotedCyrillicNames(), LargeBodies(), NoBodies()};
+          QuotedCyrillicNames(), LargeBodies(), LeftOutAmongItsMaterial(), NoBodies()};
 }
 
 // The scene's bodies in order, across models.
@@ -637,6 +657,100 @@ TEST(GltfWriter, ScenesReadBackFromTheFile) {
     EXPECT_EQ(file.Bin.empty(), c.Bodies.empty());
     ASSERT_NO_THROW(CheckBodies(file, c));
     ASSERT_NO_THROW(CheckMaterials(file, c));
+  }
+}
+
+// Pieces of a few rows on three workers: the same file, the same count of
+// triangles left out.
+TEST(GltfWriter, FilesAreTheSameOnWorkersInSmallPieces) {
+  TPieceWorkers workers(3);
+  for (const TSceneCase& c : SceneCases()) {
+    SCOPED_TRACE(c.Label);
+    std::size_t left_out = 0;
+    const std::string in_line = WriteToMemory(c.Scene, left_out);
+    for (const std::size_t rows : {1, 2, 5}) {
+      SCOPED_TRACE(rows);
+      TTableWriter tables(&workers, rows);
+      std::size_t on_workers_left_out = 0;
+      EXPECT_EQ(WriteToMemory(c.Scene, on_workers_left_out, &tables), in_line);
+      EXPECT_EQ(on_workers_left_out, left_out);
+    }
+  }
+}
+
+// A stream that keeps only the size of what is written to it.
+class TCountedFile final : public TFileApi {
+ public:
+  std::uint64_t size = 0;
+
+  TFileHandle OpenExisting(const std::string&, bool) override { return 1; }
+  TFileHandle CreateOrTruncate(const std::string&) override {
+    size = 0;
+    return 1;
+  }
+  TFileHandle CreateTemporary(const std::string&, std::string& temp_name) override {
+    temp_name = "temp";
+    return CreateOrTruncate(temp_name);
+  }
+  void ReplaceFile(const std::string&, const std::string&) override {}
+  void RemoveFile(const std::string&) noexcept override {}
+  void SeekTo(TFileHandle, std::int64_t pos) override { pos_ = static_cast<std::uint64_t>(pos); }
+  std::int32_t ReadBytes(TFileHandle, void*, std::int32_t) override { return 0; }
+  void WriteBytes(TFileHandle, const void*, std::int32_t count) override {
+    pos_ += static_cast<std::uint64_t>(count);
+    if (pos_ > size) size = pos_;
+  }
+  std::int64_t SizeOf(TFileHandle) override { return static_cast<std::int64_t>(size); }
+  void CloseHandle(TFileHandle) override {}
+  bool IsFile(const std::string&) override { return false; }
+
+ private:
+  std::uint64_t pos_ = 0;
+};
+
+// A skinned body of a million vertices in three materials: the BIN chunk
+// goes to the stream from the scene, never held in memory, in line and
+// on workers (whose pieces in flight take a few MB).
+TEST(GltfWriter, LargeBodyStreamsWithoutHoldingTheBinaryData) {
+  constexpr std::size_t kVertices = 1000000;
+  TExportModel model{"big", {Material(0), Material(1), Material(2)}, {}};
+  std::vector<TExportTriangle> triangles;
+  for (std::uint32_t i = 0; i + 2 < kVertices; ++i) triangles.push_back({{i, i + 1, i + 2}, static_cast<std::int32_t>(i % 3)});
+  TExportBody body = Body("big body 1", kVertices, std::move(triangles));
+  body.Bones = {"a", "b", "c"};
+  body.InfluenceStart.push_back(0);
+  for (std::size_t v = 0; v < kVertices; ++v) {
+    body.Influences.push_back({static_cast<std::uint16_t>(v % 3), 60});
+    body.Influences.push_back({static_cast<std::uint16_t>((v + 1) % 3), 40});
+    body.InfluenceStart.push_back(static_cast<std::uint32_t>(body.Influences.size()));
+  }
+  model.Bodies.push_back(std::move(body));
+  TExportScene scene;
+  scene.Name = "big";
+  scene.Models.push_back(std::move(model));
+
+  TPieceWorkers workers(4);
+  TTableWriter in_line(nullptr, TTableWriter::kPieceRows);
+  TTableWriter on_workers(&workers, TTableWriter::kPieceRows);
+  for (TTableWriter* tables : {&in_line, &on_workers}) {
+    TCountedFile file;
+    TFileApi* prev = SetFileApi(&file);
+    std::size_t left_out = 1;
+    std::size_t peak = 0;
+    {
+      TOutStream out("big.glb", 49152);
+      out.Rewrite();
+      const std::size_t before = HeapInUse();
+      ResetHeapPeak();
+      left_out = WriteGlb(scene, out, *tables);
+      peak = HeapPeak() - before;
+      out.Close();
+    }
+    SetFileApi(prev);
+    EXPECT_EQ(left_out, 0u);
+    EXPECT_GT(file.size, 40u * 1000 * 1000);  // vertices and their skin, 3 indices a triangle
+    EXPECT_LT(peak, (tables == &in_line ? 1u : 12u) * 1024 * 1024);
+    EXPECT_GE(peak, 1024u);  // the heap is measured: the JSON
   }
 }
 

@@ -29,6 +29,8 @@
 #include "io/file_api.h"
 #include "io/memory_files.h"
 #include "io/out_stream.h"
+#include "io/table_writer.h"
+#include "io/text_pieces.h"
 
 namespace tessel {
 namespace {
@@ -239,7 +241,9 @@ struct TWritten {
   std::size_t LeftOut = 0;
 };
 
-TWritten WriteInMemory(const TExportScene& scene) {
+// Written through tables, or in line where it is nullptr.
+TWritten WriteInMemory(const TExportScene& scene, TTableWriter* tables = nullptr) {
+  TTableWriter in_line(nullptr, TTableWriter::kPieceRows);
   TMemoryFiles files;
   TFileApi* prev = SetFileApi(&files);
   TWritten written;
@@ -248,7 +252,7 @@ TWritten WriteInMemory(const TExportScene& scene) {
     TOutStream mtl("scene.mtl", 49152);
     obj.Rewrite();
     mtl.Rewrite();
-    written.LeftOut = WriteObj(scene, "some/folder/scene.mtl", obj, mtl);
+    written.LeftOut = WriteObj(scene, "some/folder/scene.mtl", obj, mtl, tables != nullptr ? *tables : in_line);
     obj.Close();
     mtl.Close();
   }
@@ -336,6 +340,22 @@ TEST_P(ObjWriterTest, MaterialsForEveryNameUsed) {
   EXPECT_EQ(words, expected_words);
 }
 
+// Pieces of a few rows on three workers: the same files, the same count of
+// faces left out.
+TEST_P(ObjWriterTest, FilesAreTheSameOnWorkersInSmallPieces) {
+  const TObjCase& c = GetParam();
+  const TWritten in_line = WriteInMemory(c.Scene);
+  TPieceWorkers workers(3);
+  for (const std::size_t rows : {1, 2, 5}) {
+    SCOPED_TRACE(rows);
+    TTableWriter tables(&workers, rows);
+    const TWritten on_workers = WriteInMemory(c.Scene, &tables);
+    EXPECT_EQ(on_workers.Obj, in_line.Obj);
+    EXPECT_EQ(on_workers.Mtl, in_line.Mtl);
+    EXPECT_EQ(on_workers.LeftOut, in_line.LeftOut);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, ObjWriterTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.Name; });
 
@@ -381,20 +401,27 @@ class TCountedFile final : public TFileApi {
   std::uint64_t pos_ = 0;
 };
 
-TEST(ObjWriter, LargeBodyStreamsWithoutHoldingTheText) {
+TExportScene LargeScene() {
   constexpr std::int32_t kVertices = 200000;
   TExportBody body;
   body.Name = "big body 1";
   for (std::int32_t i = 0; i < kVertices; ++i) body.Vertices.push_back(V(i * 7919, -i, i % 1000, i, -i));
   for (std::uint32_t i = 0; i + 2 < kVertices; ++i)
     body.Triangles.push_back(T(i, i + 1, i + 2, static_cast<std::int32_t>(i % 3)));
-  const TExportScene scene = Scene({Model("big", {M(0, 1), M(1, 2), M(2, 3)}, {std::move(body)})}, 0.001, 1.0 / 4096);
+  return Scene({Model("big", {M(0, 1), M(1, 2), M(2, 3)}, {std::move(body)})}, 0.001, 1.0 / 4096);
+}
 
+struct TLargeWrite {
+  std::size_t LeftOut = 1;
+  std::uint64_t Size = 0;  // of the OBJ
+  std::size_t Peak = 0;    // the heap the writer took at most
+};
+
+TLargeWrite WriteLarge(const TExportScene& scene, TTableWriter& tables) {
   TCountedFile file;
   TFileApi* prev = SetFileApi(&file);
   TMemoryFiles mtl_files;
-  std::size_t left_out = 1;
-  std::size_t peak = 0;
+  TLargeWrite written;
   {
     TOutStream obj("big.obj", 49152);
     obj.Rewrite();
@@ -403,16 +430,37 @@ TEST(ObjWriter, LargeBodyStreamsWithoutHoldingTheText) {
     mtl.Rewrite();
     const std::size_t before = HeapInUse();
     ResetHeapPeak();
-    left_out = WriteObj(scene, "big.mtl", obj, mtl);
-    peak = HeapPeak() - before;
+    written.LeftOut = WriteObj(scene, "big.mtl", obj, mtl, tables);
+    written.Peak = HeapPeak() - before;
     obj.Close();
     mtl.Close();
   }
   SetFileApi(prev);
-  EXPECT_EQ(left_out, 0u);
-  EXPECT_GT(file.size, 20u * 1024 * 1024);  // far more than the heap it may take
-  EXPECT_LT(peak, 512u * 1024);
-  EXPECT_GE(peak, 16u * 1024);  // the heap is measured: the lines gathered for the stream
+  written.Size = file.size;
+  return written;
+}
+
+TEST(ObjWriter, LargeBodyStreamsWithoutHoldingTheText) {
+  const TExportScene scene = LargeScene();
+  TTableWriter in_line(nullptr, TTableWriter::kPieceRows);
+  const TLargeWrite written = WriteLarge(scene, in_line);
+  EXPECT_EQ(written.LeftOut, 0u);
+  EXPECT_GT(written.Size, 20u * 1024 * 1024);  // far more than the heap it may take
+  EXPECT_LT(written.Peak, 512u * 1024);
+  EXPECT_GE(written.Peak, 16u * 1024);  // the heap is measured: the MTL's lines gathered for its stream
+}
+
+// On workers the pieces in flight take the heap, a few MB however large
+// the file.
+TEST(ObjWriter, LargeBodyOnWorkersHoldsThePiecesInFlightOnly) {
+  const TExportScene scene = LargeScene();
+  TPieceWorkers workers(4);
+  TTableWriter tables(&workers, TTableWriter::kPieceRows);
+  const TLargeWrite written = WriteLarge(scene, tables);
+  EXPECT_EQ(written.LeftOut, 0u);
+  EXPECT_GT(written.Size, 20u * 1024 * 1024);
+  EXPECT_LT(written.Peak, 12u * 1024 * 1024);
+  EXPECT_GE(written.Peak, 64u * 1024);  // at least one piece's block
 }
 
 // ---- an importer reads the files ------------------------------------------
@@ -494,7 +542,8 @@ TEST_P(ObjImportTest, AssimpReadsTheCounts) {
     TOutStream mtl((dir_ / "model with blanks.mtl").string(), 49152);
     obj.Rewrite();
     mtl.Rewrite();
-    WriteObj(c.Scene, (dir_ / "model with blanks.mtl").string(), obj, mtl);
+    TTableWriter tables(nullptr, TTableWriter::kPieceRows);
+    WriteObj(c.Scene, (dir_ / "model with blanks.mtl").string(), obj, mtl, tables);
     obj.Close();
     mtl.Close();
   }
