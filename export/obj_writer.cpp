@@ -1,8 +1,6 @@
 // tessel: dumps X2 BOB model files as commented text.
 #include "export/obj_writer.h"
 
-#include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -57,80 +55,6 @@ class TLines {
   TOutStream& out_;
   std::string text_;
 };
-
-// Values of at most 15 significant digits, whose exact decimal text is
-// the shortest that reads back as them: a double's spacing is finer than
-// a unit of their 15th digit.
-constexpr std::uint64_t kMostDigits = 1000000000000000;  // 10^15
-constexpr int kMostHalvings = 21;                       // 5^21 < 10^15
-
-constexpr std::array<std::uint64_t, kMostHalvings + 1> PowersOf5() {
-  std::array<std::uint64_t, kMostHalvings + 1> powers{};
-  powers[0] = 1;
-  for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 5;
-  return powers;
-}
-constexpr std::array<std::uint64_t, kMostHalvings + 1> kPowersOf5 = PowersOf5();
-
-// A positive value as the digits of its exact decimal and the power of ten
-// of the last one, where it is a whole number or an odd one halved up to
-// kMostHalvings times and has at most 15 digits; false where it is not.
-bool ExactDecimal(std::uint64_t bits, std::uint64_t& digits, int& power) {
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  if (biased == 0 || biased == 0x7FF) return false;  // subnormal, infinite or not a number
-  std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  int e = biased - 1075;  // the value is m * 2^e
-  if (e > 0) {
-    if (e > 10) return false;  // beyond 2^63
-    m <<= e;
-    e = 0;
-  }
-  const int shift = std::min(std::countr_zero(m), -e);
-  m >>= shift;
-  const int halvings = -(e + shift);
-  if (halvings > kMostHalvings || m >= kMostDigits / kPowersOf5[halvings]) return false;
-  digits = m * kPowersOf5[halvings];  // m / 2^k = m * 5^k / 10^k
-  power = -halvings;
-  if (power == 0) {
-    for (; digits % 10 == 0; ++power) digits /= 10;  // a whole number's trailing zeros
-  }
-  return true;
-}
-
-// The digits d of a value d * 10^power in the shorter of std::to_chars's
-// fixed and scientific forms, fixed where both are as long.
-char* PlaceDigits(char* p, std::uint64_t value, int power) {
-  char digits[20];
-  const auto count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-  const int exponent = count - 1 + power;
-  const int fixed = power >= 0 ? count + power : count > -power ? count + 1 : 2 - power;
-  const int scientific = count + (count > 1 ? 1 : 0) + 2 + (exponent >= 100 || exponent <= -100 ? 3 : 2);
-  if (fixed <= scientific) {
-    if (power >= 0) {
-      p = std::copy(digits, digits + count, p);
-      return std::fill_n(p, power, '0');
-    }
-    if (count > -power) {
-      p = std::copy(digits, digits + count + power, p);
-      *p++ = '.';
-      return std::copy(digits + count + power, digits + count, p);
-    }
-    *p++ = '0';
-    *p++ = '.';
-    p = std::fill_n(p, -power - count, '0');
-    return std::copy(digits, digits + count, p);
-  }
-  *p++ = digits[0];
-  if (count > 1) {
-    *p++ = '.';
-    p = std::copy(digits + 1, digits + count, p);
-  }
-  *p++ = 'e';
-  *p++ = exponent < 0 ? '-' : '+';
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude < 10) *p++ = '0';
-  return std::to_chars(p, p + 3, magnitude).ptr;
-}
 
 bool IsControl(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -222,7 +146,7 @@ class TObjLine {
   void Put(char c) { *p_++ = c; }
   // Integers and doubles in the shortest text that reads back exactly.
   void Int(std::uint64_t v) { p_ = std::to_chars(p_, end_, v).ptr; }
-  void Real(double v) { p_ = ObjRealText(p_, end_, v + 0.0); }  // + 0.0: -0 is written 0
+  void Real(double v) { p_ = std::to_chars(p_, end_, v + 0.0).ptr; }  // + 0.0: -0 is written 0
   void End(TDumpWriter& text) {
     Put('\n');
     text.Text(std::string_view(line_, static_cast<std::size_t>(p_ - line_)));
@@ -342,15 +266,6 @@ std::size_t WriteBodies(const TExportScene& scene, const TObjMaterialTable& tabl
 }
 
 }  // namespace
-
-char* ObjRealText(char* p, char* end, double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  std::uint64_t digits = 0;
-  int power = 0;
-  if (!ExactDecimal(bits, digits, power)) return std::to_chars(p, end, v).ptr;
-  if (bits >> 63 != 0) *p++ = '-';
-  return PlaceDigits(p, digits, power);
-}
 
 std::string ObjSafeName(std::string_view name, bool blanks_kept) {
   if (name.empty()) return "_";

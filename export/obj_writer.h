@@ -31,12 +31,6 @@ namespace tessel {
 // material may not); an empty name becomes "_".
 std::string ObjSafeName(std::string_view name, bool blanks_kept);
 
-// Writes v at p in the shortest text that reads back exactly, the very
-// text of std::to_chars(p, end, v), and returns its end; quickly for the
-// values scaled integers take: whole numbers and binary fractions of up
-// to 15 digits. end - p must be at least 32.
-char* ObjRealText(char* p, char* end, double v);
-
 // Hands out names that no name before has: a name taken already gets
 // "_2", "_3" and so on after it, the first of these still free.
 class TObjUniqueNames {

@@ -10,13 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
-#include <limits>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -361,50 +358,6 @@ TEST_P(ObjWriterTest, FilesAreTheSameOnWorkersInSmallPieces) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ObjWriterTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.Name; });
-
-// The text of std::to_chars, for the values scaled integers take and for
-// values of every other kind: whole numbers around the change between the
-// fixed and the scientific form, binary fractions of up to 15 digits and
-// just beyond, the corners of the range, zeros, infinities, subnormals.
-TEST(ObjWriter, RealTextIsTheShortestExactText) {
-  const auto expect_same = [](double v) {
-    char ours[64], theirs[64];
-    const std::string_view got(ours, static_cast<std::size_t>(ObjRealText(ours, ours + sizeof ours, v) - ours));
-    const std::string_view want(theirs, static_cast<std::size_t>(std::to_chars(theirs, theirs + sizeof theirs, v).ptr - theirs));
-    ASSERT_EQ(got, want) << "bits " << std::bit_cast<std::uint64_t>(v);
-  };
-  std::uint64_t state = 12345;
-  const auto next = [&state] {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return state >> 11;
-  };
-  for (int k = 0; k <= 70; ++k) {
-    for (int i = 0; i < 3000; ++i) {
-      const auto n = static_cast<std::int64_t>(next() >> (i % 53));
-      const double v = std::ldexp(static_cast<double>(n), -k);
-      expect_same(v);
-      expect_same(-v);
-      expect_same(v * 1e20);
-    }
-  }
-  for (std::int64_t power = 1; power <= 1000000000000000000; power *= 10) {
-    for (const std::int64_t n : {power - 1, power, power + 1, 3 * power, 12 * power, 123456 * power}) {
-      expect_same(static_cast<double>(n));
-      expect_same(static_cast<double>(n) / 1024);
-    }
-  }
-  for (const std::int32_t raw : {0, 1, -1, 2, 7, 1000, 65535, 65536, -123456, 2147483647, -2147483647 - 1}) {
-    expect_same(raw * 0.25);
-    expect_same(raw * 0.0000152587890625);
-    expect_same(raw * 0.001);
-    expect_same(raw * 1e-9);
-  }
-  for (const double v : {0.0, -0.0, 0.1, 1e-300, 5e-324, 1e300, std::numeric_limits<double>::max(),
-                         std::numeric_limits<double>::min(), std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
-    expect_same(v);
-  }
-}
 
 TEST(ObjWriter, MaterialColoursAreDistinctDisplayColours) {
   std::set<std::array<double, 3>> seen;
