@@ -25,7 +25,7 @@ class TTableWriter {
  public:
   // How many rows of a table, or frames of a path, one piece holds by
   // default. Smaller stretches are written in line.
-  static constexpr std::size_t kPieceRows = 1024;
+  static constexpr std::size_t kPieceRows = 512;
 
   // The run's: one worker per processor the process may use, at most 8,
   // started at the first use; none where it may use one only, or where
