@@ -195,9 +195,9 @@ TEST_F(SceneDecodersTest, LongRecordReachesTheDumpWhole) {
 // so does such a record as a STAT frame, in line, then the frames after.
 TEST_F(SceneDecodersTest, RecordInRunsIsTheRecordWhole) {
   const std::vector<int> counts = {3, 0, 4093, 0, 0, 4096, 1, 0, 5000, 0};
-  std::string spec;
-  for (const int count : counts) spec += std::to_string(count) + "I";
-  LoadConfigText("[Dump]\n$1=" + spec + "\n$2=1I\n", config_);
+  std::string format;
+  for (const int count : counts) format += std::to_string(count) + "I";
+  LoadConfigText("[Dump]\n$1=" + format + "\n$2=1I\n", config_);
   int total = 0;
   for (const int count : counts) total += count;
   std::string input;
