@@ -68,6 +68,23 @@ void ReadBodyBlocks(TDecoder& d, TBodyModel& body, TMergeAhead& merge) {
   }
 }
 
+// Hands the body to the geometry sink, if any. Without its tables the
+// dump needs the body no more, and the sink takes it over; with them the
+// sink gets a copy of what it takes, for the body is still written (and
+// its points may be being merged meanwhile, which only reads them).
+void HandOverGeometry(TDecoder& d, TBodyModel& body) {
+  if (d.Geometry == nullptr) return;
+  if (!d.BodyTables) {
+    d.Geometry->Body(body);
+    return;
+  }
+  TBodyModel copy;
+  copy.BodyPoints = body.BodyPoints;
+  copy.BodyParts.Entries = body.BodyParts.Entries;
+  copy.BoneNames = body.BoneNames;
+  d.Geometry->Body(copy);
+}
+
 // One body: header, sub-blocks, tables. Each body starts from an empty
 // model, so that it shows nothing of the body before it.
 void DumpOneBody(TDecoder& d, TBodyModel& body) {
@@ -75,7 +92,7 @@ void DumpOneBody(TDecoder& d, TBodyModel& body) {
   if (!DumpBodyHeader(d)) return;  // a body cut short in its header has no tables
   TMergeAhead merge(body, d.Tables);
   ReadBodyBlocks(d, body, merge);
-  if (d.Geometry != nullptr) d.Geometry->Body(body);
+  HandOverGeometry(d, body);
   if (!d.BodyTables) {
     body.Reset();  // its memory is not needed any more
     return;

@@ -23,8 +23,10 @@ class TGeometrySink {
   virtual void BeginModel() = 0;
   // The next material of the model's table: its 24 words as read.
   virtual void Material(std::span<const std::int32_t> words) = 0;
-  // A body read whole: its points, weights, part entries and bones.
-  virtual void Body(const TBodyModel& body) = 0;
+  // A body read whole: its points, weights, part entries and bones. The
+  // sink may take the body's tables over (move them out): the decoders
+  // hand it a body whose tables they need no more.
+  virtual void Body(TBodyModel& body) = 0;
 };
 
 }  // namespace tessel

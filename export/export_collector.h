@@ -33,7 +33,9 @@ class TExportCollector final : public TGeometrySink {
   void PathName(std::string_view name) override;
   void BeginModel() override;
   void Material(std::span<const std::int32_t> words) override;
-  void Body(const TBodyModel& body) override;
+  // Takes the body's point table and part entries over: they are moved
+  // out of the body, which keeps its bone names and its merge tables.
+  void Body(TBodyModel& body) override;
 
   const TExportScene& Scene() const { return scene_; }
   std::size_t TrianglesLeftOut() const { return left_out_; }

@@ -135,13 +135,8 @@ std::string IndexList(const std::vector<std::size_t>& indices) {
   return list + "]";
 }
 
-bool NamesVertices(const TExportTriangle& triangle, std::size_t vertex_count) {
-  return std::all_of(std::begin(triangle.Vertex), std::end(triangle.Vertex),
-                     [vertex_count](std::uint32_t v) { return v < vertex_count; });
-}
-
-// The triangles of one material of a body: those of its material that name
-// vertices of the body, in file order, all of them from First to Last.
+// The triangles of one material of a body: its entries of the material
+// not left out, in file order, all of them from entry First to Last.
 struct TPrimitiveGroup {
   std::int32_t Material = 0;
   std::size_t Triangles = 0;
@@ -179,16 +174,6 @@ struct TGlbPlan {
 
 // A joint's inverse bind matrix: 16 floats.
 constexpr std::size_t kMatrixBytes = 64;
-
-// The influences of vertex v, or none where the body's starts do not cover
-// it (a body without weights).
-std::span<const TExportInfluence> InfluencesOf(const TExportBody& body, std::size_t v) {
-  if (body.InfluenceStart.size() != body.Vertices.size() + 1) return {};
-  const std::size_t begin = std::min<std::size_t>(body.InfluenceStart[v], body.Influences.size());
-  const std::size_t end = std::min<std::size_t>(body.InfluenceStart[v + 1], body.Influences.size());
-  if (end <= begin) return {};
-  return std::span<const TExportInfluence>(body.Influences).subspan(begin, end - begin);
-}
 
 // The accessors a body's primitives share.
 struct TBodyAttributes {
@@ -255,9 +240,9 @@ class TGltfBuilder {
   }
 
   void AddBody(const TExportModel& model, const TExportBody& body) {
-    if (body.Vertices.empty()) {
+    if (body.VertexCount() == 0) {
       // Nothing to draw: the node stands for the body alone.
-      left_out_ += body.Triangles.size();
+      left_out_ += body.EntryCount();
       std::string node = "{\"name\":";
       AppendJsonName(node, body.Name);
       scene_nodes_.push_back(nodes_.Add(node + "}"));
@@ -321,18 +306,18 @@ class TGltfBuilder {
   }
 
   // The body's triangles by material, the materials in the order they first
-  // appear; triangles naming a vertex beyond the body's are left out.
+  // appear; the entries left out are counted.
   std::vector<TPrimitiveGroup> GroupTriangles(const TExportBody& body) {
     std::vector<TPrimitiveGroup> groups;
     std::unordered_map<std::int32_t, std::size_t> group_of;  // material index -> place in groups
-    for (std::size_t t = 0; t < body.Triangles.size(); ++t) {
-      const TExportTriangle& triangle = body.Triangles[t];
-      if (!NamesVertices(triangle, body.Vertices.size())) {
+    for (std::size_t t = 0; t < body.EntryCount(); ++t) {
+      if (body.LeftOut(t)) {
         ++left_out_;
         continue;
       }
-      const auto [found, added] = group_of.try_emplace(triangle.Material, groups.size());
-      if (added) groups.push_back({triangle.Material, 0, t, t});
+      const std::int32_t material = body.Material(t);
+      const auto [found, added] = group_of.try_emplace(material, groups.size());
+      if (added) groups.push_back({material, 0, t, t});
       TPrimitiveGroup& group = groups[found->second];
       ++group.Triangles;
       group.Last = t;
@@ -355,7 +340,8 @@ class TGltfBuilder {
     float min[3], max[3];
     std::fill(std::begin(min), std::end(min), std::numeric_limits<float>::max());
     std::fill(std::begin(max), std::end(max), std::numeric_limits<float>::lowest());
-    for (const TExportVertex& vertex : body.Vertices) {
+    for (std::size_t v = 0; v < body.VertexCount(); ++v) {
+      const TExportVertex vertex = body.Vertex(v);
       for (int i = 0; i < 3; ++i) {
         const float v = ToFloat(vertex.Position[i] * scene_.F);
         min[i] = std::min(min[i], v);
@@ -373,19 +359,19 @@ class TGltfBuilder {
       AppendJsonNumber(bounds, static_cast<double>(max[i]));
     }
     bounds += ']';
-    const std::size_t count = body.Vertices.size();
+    const std::size_t count = body.VertexCount();
     return AddAccessor(AddView(SourceOf(TViewKind::Positions, body), count * 12, kArrayBuffer, 12), kFloat, count, "VEC3",
                        bounds);
   }
 
   std::size_t AddTexcoords(const TExportBody& body) {
-    const std::size_t count = body.Vertices.size();
+    const std::size_t count = body.VertexCount();
     return AddAccessor(AddView(SourceOf(TViewKind::Texcoords, body), count * 8, kArrayBuffer, 8), kFloat, count, "VEC2", "");
   }
 
   void AddSkinAttributes(const TExportBody& body, TBodyAttributes& attributes) {
     const bool bytes_suffice = body.Bones.size() <= 256;
-    const std::size_t count = body.Vertices.size();
+    const std::size_t count = body.VertexCount();
     const std::size_t joint_bytes = bytes_suffice ? 4 : 8;
     TViewSource joints = SourceOf(TViewKind::Joints, body);
     joints.Narrow = bytes_suffice;
@@ -398,7 +384,7 @@ class TGltfBuilder {
   // 16-bit indices while every vertex index fits below 65535, the value
   // that restarts a strip and may not be used.
   std::size_t AddIndices(const TExportBody& body, const TPrimitiveGroup& group) {
-    const bool shorts = body.Vertices.size() <= 0xFFFF;
+    const bool shorts = body.VertexCount() <= 0xFFFF;
     TViewSource indices = SourceOf(TViewKind::Indices, body);
     indices.Narrow = shorts;
     indices.Group = group;
@@ -560,28 +546,28 @@ class TBinWriter {
 
   void WritePositions(const TExportBody& body) {
     const double f = scene_.F;
-    Rows(body.Vertices.size(), [&body, f](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+    Rows(body.VertexCount(), [&body, f](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
       char bytes[12];
       char* p = bytes;
-      for (const std::int32_t value : body.Vertices[v].Position) p = StoreF32(p, ToFloat(value * f));
+      for (const std::int32_t value : body.Vertex(v).Position) p = StoreF32(p, ToFloat(value * f));
       Put(text, bytes, p);
     });
   }
 
   void WriteTexcoords(const TExportBody& body) {
     const double c = scene_.C;
-    Rows(body.Vertices.size(), [&body, c](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+    Rows(body.VertexCount(), [&body, c](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
       char bytes[8];
       char* p = bytes;
-      for (const std::int32_t corner : body.Vertices[v].Corner) p = StoreF32(p, ToFloat(corner * c));
+      for (const std::int32_t corner : body.Vertex(v).Corner) p = StoreF32(p, ToFloat(corner * c));
       Put(text, bytes, p);
     });
   }
 
   void WriteJoints(const TExportBody& body, bool bytes_suffice) {
     const double w = scene_.W;
-    Rows(body.Vertices.size(), [&body, w, bytes_suffice](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
-      const TVertexSkin skin = ReduceInfluences(InfluencesOf(body, v), body.Bones.size(), w);
+    Rows(body.VertexCount(), [&body, w, bytes_suffice](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+      const TVertexSkin skin = ReduceInfluences(body.InfluencesOf(v), body.Bones.size(), w);
       char bytes[8];
       char* p = bytes;
       for (const std::uint16_t joint : skin.Joints) {
@@ -596,8 +582,8 @@ class TBinWriter {
 
   void WriteWeights(const TExportBody& body) {
     const double w = scene_.W;
-    Rows(body.Vertices.size(), [&body, w](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
-      const TVertexSkin skin = ReduceInfluences(InfluencesOf(body, v), body.Bones.size(), w);
+    Rows(body.VertexCount(), [&body, w](TDumpWriter& text, std::size_t v, const TDecimalCounter&) {
+      const TVertexSkin skin = ReduceInfluences(body.InfluencesOf(v), body.Bones.size(), w);
       char bytes[16];
       char* p = bytes;
       for (const float weight : skin.Weights) p = StoreF32(p, weight);
@@ -611,8 +597,8 @@ class TBinWriter {
     const std::int32_t material = group.Material;
     Rows(group.Last - first + 1,
          [&body, first, material, shorts](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
-           const TExportTriangle& triangle = body.Triangles[first + i];
-           if (triangle.Material != material || !NamesVertices(triangle, body.Vertices.size())) return;
+           if (body.Material(first + i) != material || body.LeftOut(first + i)) return;
+           const TExportTriangle triangle = body.Triangle(first + i);
            char bytes[12];
            char* p = bytes;
            for (const std::uint32_t index : triangle.Vertex)

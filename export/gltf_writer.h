@@ -31,9 +31,8 @@
 namespace tessel {
 
 // Writes the scene as a .glb file at the stream's position and returns the
-// number of triangles left out: those naming a vertex index beyond their
-// body's vertices. A scene without bodies is still a valid file, with a
-// scene of no nodes (some importers refuse a file without a mesh; the
+// number of part entries left out: those naming no vertex of their body.
+// A scene without bodies is still a valid file, with a scene of no nodes (some importers refuse a file without a mesh; the
 // caller decides whether to write one). A scene too large for the format
 // (4 GiB) raises std::length_error before anything is written. The file is
 // the same for any number of the table writer's workers.

@@ -82,8 +82,10 @@ void AddMaterial(TObjMaterialTable& table, std::size_t m, const TExportModel& mo
 // The indices the model's triangles name that it has no material of.
 void AddMissingMaterials(TObjMaterialTable& table, std::size_t m, const TExportModel& model, TObjUniqueNames& names) {
   for (const TExportBody& body : model.Bodies) {
-    for (const TExportTriangle& t : body.Triangles) {
-      if (!table.ByModel[m].contains(t.Material)) AddMaterial(table, m, model, t.Material, nullptr, names);
+    for (std::size_t e = 0; e < body.EntryCount(); ++e) {
+      if (body.LeftOut(e)) continue;
+      const std::int32_t material = body.Material(e);
+      if (!table.ByModel[m].contains(material)) AddMaterial(table, m, model, material, nullptr, names);
     }
   }
 }
@@ -166,9 +168,8 @@ void WriteLine(TOutStream& out, std::initializer_list<std::string_view> pieces) 
 }
 
 void WriteVertices(TTableWriter& tables, TOutStream& out, const TExportBody& body, double f, double c) {
-  const std::vector<TExportVertex>& vertices = body.Vertices;
-  tables.WriteRows(out, vertices.size(), [&vertices, f](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
-    const TExportVertex& v = vertices[i];
+  tables.WriteRows(out, body.VertexCount(), [&body, f](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
+    const TExportVertex v = body.Vertex(i);
     TObjLine line("v ");
     line.Real(v.Position[0] * f);
     line.Put(' ');
@@ -177,8 +178,8 @@ void WriteVertices(TTableWriter& tables, TOutStream& out, const TExportBody& bod
     line.Real(v.Position[2] * f);
     line.End(text);
   });
-  tables.WriteRows(out, vertices.size(), [&vertices, c](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
-    const TExportVertex& v = vertices[i];
+  tables.WriteRows(out, body.VertexCount(), [&body, c](TDumpWriter& text, std::size_t i, const TDecimalCounter&) {
+    const TExportVertex v = body.Vertex(i);
     TObjLine line("vt ");
     line.Real(v.Corner[0] * c);
     line.Put(' ');
@@ -187,17 +188,7 @@ void WriteVertices(TTableWriter& tables, TOutStream& out, const TExportBody& bod
   });
 }
 
-bool NamesVertices(const TExportTriangle& t, std::size_t count) {
-  return t.Vertex[0] < count && t.Vertex[1] < count && t.Vertex[2] < count;
-}
-
-std::size_t TrianglesLeftOut(const TExportBody& body) {
-  std::size_t left_out = 0;
-  for (const TExportTriangle& t : body.Triangles) left_out += NamesVertices(t, body.Vertices.size()) ? 0 : 1;
-  return left_out;
-}
-
-// The faces of one body: the triangles that name vertices of it, a usemtl
+// The faces of one body: its entries not left out, a usemtl
 // line before the first and wherever the material changes (each object
 // names its material anew).
 class TFaces {
@@ -207,9 +198,9 @@ class TFaces {
       : body_(body), by_index_(by_index), table_(table), vertices_before_(vertices_before) {}
 
   void operator()(TDumpWriter& text, std::size_t i, const TDecimalCounter&) const {
-    const TExportTriangle& t = body_.Triangles[i];
-    if (!NamesVertices(t, body_.Vertices.size())) return;
-    if (ChangesMaterial(i)) WriteUsemtl(text, t.Material);
+    if (body_.LeftOut(i)) return;
+    const TExportTriangle t = body_.Triangle(i);
+    if (ChangesMaterial(i, t.Material)) WriteUsemtl(text, t.Material);
     TObjLine line("f");
     for (const std::uint32_t v : t.Vertex) {
       const std::uint64_t index = vertices_before_ + v + 1;
@@ -225,11 +216,9 @@ class TFaces {
   // Whether face i is the body's first written or names another material
   // than the written face before it. Distinct material indices are
   // distinct MTL materials, so the indices tell.
-  bool ChangesMaterial(std::size_t i) const {
-    const std::size_t count = body_.Vertices.size();
+  bool ChangesMaterial(std::size_t i, std::int32_t material) const {
     for (std::size_t j = i; j-- > 0;) {
-      const TExportTriangle& before = body_.Triangles[j];
-      if (NamesVertices(before, count)) return before.Material != body_.Triangles[i].Material;
+      if (!body_.LeftOut(j)) return body_.Material(j) != material;
     }
     return true;
   }
@@ -257,9 +246,9 @@ std::size_t WriteBodies(const TExportScene& scene, const TObjMaterialTable& tabl
       // first blank.
       WriteLine(out, {"o ", names.Take(ObjSafeName(body.Name, false))});
       WriteVertices(tables, out, body, scene.F, scene.C);
-      tables.WriteRows(out, body.Triangles.size(), TFaces(body, table.ByModel[m], table, vertices_before));
-      left_out += TrianglesLeftOut(body);
-      vertices_before += body.Vertices.size();
+      tables.WriteRows(out, body.EntryCount(), TFaces(body, table.ByModel[m], table, vertices_before));
+      left_out += body.LeftOutCount();
+      vertices_before += body.VertexCount();
     }
   }
   return left_out;

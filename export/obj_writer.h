@@ -69,8 +69,8 @@ TObjMaterialTable PlanObjMaterials(const TExportScene& scene);
 
 // Writes the scene to obj and its materials to mtl; mtl_file_name is the
 // MTL's file name (any folder before it is dropped: the MTL lies beside
-// the OBJ). Returns the number of triangles left out because a vertex
-// index lies beyond their body's vertices. The lines of the vertices and
+// the OBJ). Returns the number of part entries left out because they
+// name no vertex of their body. The lines of the vertices and
 // faces are formatted in pieces through tables; the file is the same for
 // any number of its workers.
 std::size_t WriteObj(const TExportScene& scene, const std::string& mtl_file_name, TOutStream& obj, TOutStream& mtl,

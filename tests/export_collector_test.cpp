@@ -13,7 +13,9 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_tags.h"
+#include "decoders/body_model.h"
 #include "export/export_collector.h"
+#include "export_body_builder.h"
 #include "io/memory_files.h"
 #include "test_decoder.h"
 #include "tools/bob_fixture.h"
@@ -24,11 +26,13 @@ namespace {
 struct TCollected {
   TExportScene scene;
   std::size_t left_out = 0;
+  std::string dump;  // the dump written beside, when the body tables are
 };
 
 // The geometry of the file the fixture text describes, read through the
-// decoders as a run reads it.
-TCollected Collect(const std::string& fixture) {
+// decoders as a run reads it: an export alone, or with body_tables an
+// export beside the dump (collecting: false, the dump alone).
+TCollected Collect(const std::string& fixture, bool body_tables = false, bool collecting = true) {
   TMemoryFiles files;
   TFileApi* previous = SetFileApi(&files);
   files.Put("in", BuildFixture(fixture));
@@ -36,8 +40,8 @@ TCollected Collect(const std::string& fixture) {
   {
     TTestDecoder t("in", "out", 64);
     TExportCollector collector("ship", t.Config);
-    t.d.Geometry = &collector;
-    t.d.BodyTables = false;
+    if (collecting) t.d.Geometry = &collector;
+    t.d.BodyTables = body_tables;
     while (t.In.Position() < t.In.Size()) {
       const std::int32_t tag = ReadLong(t.In);
       if (tag == kTagBOB1) {
@@ -48,7 +52,8 @@ TCollected Collect(const std::string& fixture) {
         break;
       }
     }
-    collected = {collector.Scene(), collector.TrianglesLeftOut()};
+    t.Out.Flush();
+    collected = {collector.Scene(), collector.TrianglesLeftOut(), *files.Get("out")};
   }
   SetFileApi(previous);
   return collected;
@@ -90,31 +95,81 @@ TEST(ExportCollector, TakesEachBodyAsRead) {
 
   const TExportBody& first = model.Bodies[0];
   EXPECT_EQ(first.Name, "ship body 1");
-  ASSERT_EQ(first.Vertices.size(), 3u);
-  EXPECT_EQ(first.Vertices[1].Position[2], -3);
-  EXPECT_EQ(first.Vertices[1].Corner[0], -4);
-  EXPECT_EQ(first.Vertices[2].Corner[1], 15);
+  const std::vector<TExportVertex> vertices = VerticesOf(first);
+  ASSERT_EQ(vertices.size(), 3u);
+  EXPECT_EQ(vertices[1].Position[2], -3);
+  EXPECT_EQ(vertices[1].Corner[0], -4);
+  EXPECT_EQ(vertices[2].Corner[1], 15);
   EXPECT_EQ(first.Bones, (std::vector<std::string>{"Root", ""}));
-  EXPECT_EQ(first.InfluenceStart, (std::vector<std::uint32_t>{0, 2, 2, 3}));
-  ASSERT_EQ(first.Influences.size(), 3u);
-  EXPECT_EQ(first.Influences[0].Weight, 60000);
-  EXPECT_EQ(first.Influences[1].Bone, 1);
-  EXPECT_EQ(first.Influences[1].Weight, -5);
-  ASSERT_EQ(first.Triangles.size(), 2u);
-  EXPECT_EQ(first.Triangles[0].Vertex[0], 1u);
-  EXPECT_EQ(first.Triangles[0].Vertex[2], 0u);
-  EXPECT_EQ(first.Triangles[1].Material, 1);
+  EXPECT_EQ(InfluenceStartsOf(first), (std::vector<std::uint32_t>{0, 2, 2, 3}));
+  const std::vector<TExportInfluence> influences = InfluencesOf(first);
+  ASSERT_EQ(influences.size(), 3u);
+  EXPECT_EQ(influences[0].Weight, 60000);
+  EXPECT_EQ(influences[1].Bone, 1);
+  EXPECT_EQ(influences[1].Weight, -5);
+  const std::vector<TExportTriangle> triangles = TrianglesOf(first);
+  ASSERT_EQ(triangles.size(), 2u);
+  EXPECT_EQ(triangles[0].Vertex[0], 1u);
+  EXPECT_EQ(triangles[0].Vertex[2], 0u);
+  EXPECT_EQ(triangles[1].Material, 1);
 
   // The second body: its own points only, no weights, no bones; of its
   // three entries one names its point, one a point beyond it and one a
   // negative index.
   const TExportBody& second = model.Bodies[1];
   EXPECT_EQ(second.Name, "ship body 2");
-  EXPECT_EQ(second.Vertices.size(), 1u);
-  EXPECT_TRUE(second.Influences.empty());
+  EXPECT_EQ(second.VertexCount(), 1u);
+  EXPECT_TRUE(InfluencesOf(second).empty());
   EXPECT_TRUE(second.Bones.empty());
-  EXPECT_EQ(second.Triangles.size(), 1u);
+  EXPECT_EQ(TrianglesOf(second).size(), 1u);
   EXPECT_EQ(c.left_out, 2u);
+}
+
+// Beside a dump that writes the body tables, the collector takes copies:
+// the dump is the same as without an export, and the export the same as
+// without a dump.
+TEST(ExportCollector, LeavesTheDumpsBodyTablesAsTheyAre) {
+  const TCollected alone = Collect(kModel, true, false);
+  const TCollected beside = Collect(kModel, true);
+  const TCollected export_only = Collect(kModel);
+  EXPECT_NE(alone.dump.find("60000"), std::string::npos) << alone.dump;  // the weight table is written
+  EXPECT_EQ(beside.dump, alone.dump);
+  ASSERT_EQ(beside.scene.Models.size(), 1u);
+  ASSERT_EQ(beside.scene.Models[0].Bodies.size(), 2u);
+  for (std::size_t b = 0; b < 2; ++b) {
+    const TExportBody& got = beside.scene.Models[0].Bodies[b];
+    const TExportBody& want = export_only.scene.Models[0].Bodies[b];
+    EXPECT_EQ(VerticesOf(got).size(), VerticesOf(want).size());
+    EXPECT_EQ(InfluenceStartsOf(got), InfluenceStartsOf(want));
+    EXPECT_EQ(TrianglesOf(got).size(), TrianglesOf(want).size());
+  }
+  EXPECT_EQ(VerticesOf(beside.scene.Models[0].Bodies[0])[2].Corner[1], 15);
+  EXPECT_EQ(beside.left_out, export_only.left_out);
+}
+
+// The collector takes the body's point table and part entries over, not a
+// copy: the body is left without them, and the exported body shows them.
+TEST(ExportCollector, TakesTheBodysTablesOver) {
+  TBodyModel body;
+  body.BodyPoints.Points.push_back({25, 0, 0, 7, 0});
+  body.BodyPoints.Values = {4, 5, 6, 7, 8, 9, 10};
+  body.BodyParts.Entries.push_back({3, 0, 0, 0, 0});
+  body.BodyParts.Entries.push_back({1, 0, 1, 0, 0});
+  TConfig config;
+  TExportCollector collector("ship", config);
+  collector.Body(body);
+  EXPECT_TRUE(body.BodyPoints.Points.empty());
+  EXPECT_TRUE(body.BodyPoints.Values.empty());
+  EXPECT_TRUE(body.BodyParts.Entries.empty());
+  const TExportBody& taken = collector.Scene().Models.at(0).Bodies.at(0);
+  ASSERT_EQ(taken.VertexCount(), 1u);
+  EXPECT_EQ(taken.Vertex(0).Position[2], 6);
+  EXPECT_EQ(taken.Vertex(0).Corner[1], 8);
+  ASSERT_EQ(taken.EntryCount(), 2u);
+  EXPECT_FALSE(taken.LeftOut(0));
+  EXPECT_EQ(taken.Triangle(0).Material, 3);
+  EXPECT_TRUE(taken.LeftOut(1));
+  EXPECT_EQ(collector.TrianglesLeftOut(), 1u);
 }
 
 // A point of unknown kind ends the point table; it and the room kept
@@ -129,8 +184,8 @@ TEST(ExportCollector, LeavesOutEntriesOfPointsOfUnknownKind) {
 '/BOB')");
   ASSERT_EQ(c.scene.Models.size(), 1u);
   ASSERT_EQ(c.scene.Models[0].Bodies.size(), 1u);
-  EXPECT_EQ(c.scene.Models[0].Bodies[0].Vertices.size(), 1u);
-  EXPECT_EQ(c.scene.Models[0].Bodies[0].Triangles.size(), 1u);
+  EXPECT_EQ(c.scene.Models[0].Bodies[0].VertexCount(), 1u);
+  EXPECT_EQ(TrianglesOf(c.scene.Models[0].Bodies[0]).size(), 1u);
   EXPECT_EQ(c.left_out, 2u);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "export/gltf_writer.h"
+#include "export_body_builder.h"
 #include "heap_peak.h"
 #include "io/cp1251.h"
 #include "io/file_api.h"
@@ -303,24 +304,14 @@ TExportVertex Vertex(std::int32_t x, std::int32_t y, std::int32_t z, std::int32_
   return vertex;
 }
 
-TExportBody Body(std::string name, std::size_t vertex_count, std::vector<TExportTriangle> triangles) {
-  TExportBody body;
-  body.Name = std::move(name);
+TExportBodyBuilder Body(std::string name, std::size_t vertex_count, const std::vector<TExportTriangle>& triangles) {
+  TExportBodyBuilder body(std::move(name));
   for (std::size_t i = 0; i < vertex_count; ++i) {
     const auto k = static_cast<std::int32_t>(i);
-    body.Vertices.push_back(Vertex(k * 2, -k * 4 - 1, 3 + k, k * 8, 1000 - k));
+    body.Vertex(Vertex(k * 2, -k * 4 - 1, 3 + k, k * 8, 1000 - k));
   }
-  body.Triangles = std::move(triangles);
+  body.Triangles(triangles);
   return body;
-}
-
-// Influences of the body's vertices, one list a vertex.
-void SetInfluences(TExportBody& body, const std::vector<std::vector<TExportInfluence>>& lists) {
-  body.InfluenceStart.push_back(0);
-  for (const auto& list : lists) {
-    body.Influences.insert(body.Influences.end(), list.begin(), list.end());
-    body.InfluenceStart.push_back(static_cast<std::uint32_t>(body.Influences.size()));
-  }
 }
 
 // What a body must become: its node's name as UTF-8, and per primitive
@@ -357,7 +348,7 @@ TSceneCase OneBodyOneMaterial() {
   c.Scene.F = 0.5;
   c.Scene.C = 0.25;
   TExportModel model{"ship", {Material(0)}, {}};
-  model.Bodies.push_back(Body("ship body 1", 4, {{{0, 1, 2}, 0}, {{2, 1, 3}, 0}}));
+  model.Bodies.push_back(Body("ship body 1", 4, {{{0, 1, 2}, 0}, {{2, 1, 3}, 0}}).Build());
   c.Scene.Models.push_back(model);
   c.Bodies = {{"ship body 1", {{"ship material 0", {0, 1, 2, 2, 1, 3}}}, {}, {}}};
   c.Materials = {"ship material 0"};
@@ -373,10 +364,11 @@ TSceneCase TwoBodiesThreeMaterials() {
   c.Scene.F = 1.0 / 1024;
   c.Scene.C = 3.0;
   TExportModel station{"station", {Material(0), Material(1), Material(2)}, {}};
-  station.Bodies.push_back(Body("station body 1", 5, {{{0, 1, 2}, 2}, {{1, 2, 3}, 0}, {{2, 3, 4}, 2}, {{4, 0, 1}, 1}}));
-  station.Bodies.push_back(Body("station body 2", 3, {{{2, 1, 0}, 1}}));
+  station.Bodies.push_back(
+      Body("station body 1", 5, {{{0, 1, 2}, 2}, {{1, 2, 3}, 0}, {{2, 3, 4}, 2}, {{4, 0, 1}, 1}}).Build());
+  station.Bodies.push_back(Body("station body 2", 3, {{{2, 1, 0}, 1}}).Build());
   TExportModel dock{"dock", {Material(0)}, {}};
-  dock.Bodies.push_back(Body("dock body 1", 3, {{{0, 1, 2}, 0}}));
+  dock.Bodies.push_back(Body("dock body 1", 3, {{{0, 1, 2}, 0}}).Build());
   c.Scene.Models = {station, dock};
   c.Bodies = {
       {"station body 1",
@@ -400,16 +392,16 @@ TSceneCase BonesWithWeights() {
   c.Scene.Name = "crane";
   c.Scene.W = 0.01;
   TExportModel model{"crane", {Material(0)}, {}};
-  TExportBody arm = Body("crane body 1", 5, {{{0, 1, 2}, 0}, {{1, 2, 3}, 0}, {{3, 4, 0}, 0}});
-  arm.Bones = {"root", "arm", "hand", "finger", "tip"};
-  SetInfluences(arm, {{{0, 10}, {1, 30}, {2, 20}, {3, 5}, {4, 35}},
+  TExportBodyBuilder arm = Body("crane body 1", 5, {{{0, 1, 2}, 0}, {{1, 2, 3}, 0}, {{3, 4, 0}, 0}});
+  arm.Bones({"root", "arm", "hand", "finger", "tip"});
+  arm.Influences({{{0, 10}, {1, 30}, {2, 20}, {3, 5}, {4, 35}},
                       {{0, 0}, {1, 0}},
                       {{5, 50}, {2, 25}},
                       {{1, 10}, {3, 20}, {1, 10}},
                       {{3, 60}, {0, 40}}});
-  TExportBody plain = Body("crane body 2", 3, {{{0, 1, 2}, 0}});
-  SetInfluences(plain, {{{0, 100}}, {{1, 100}}, {{0, 100}}});
-  model.Bodies = {arm, plain};
+  TExportBodyBuilder plain = Body("crane body 2", 3, {{{0, 1, 2}, 0}});
+  plain.Influences({{{0, 100}}, {{1, 100}}, {{0, 100}}});
+  model.Bodies = {arm.Build(), plain.Build()};
   c.Scene.Models.push_back(model);
   c.Bodies = {{"crane body 1",
                {{"crane material 0", {0, 1, 2, 1, 2, 3, 3, 4, 0}}},
@@ -431,9 +423,10 @@ TSceneCase OutOfRangeVertex() {
   TSceneCase c{"out_of_range_vertex", {}, 5, {}, {}, 1};
   c.Scene.Name = "wreck";
   TExportModel model{"wreck", {Material(0)}, {}};
-  model.Bodies.push_back(Body("wreck body 1", 3, {{{0, 1, 2}, 0}, {{0, 1, 3}, 0}, {{5, 0, 1}, 7}, {{2, 0, 1}, 7}}));
-  model.Bodies.push_back(Body("wreck body 2", 0, {{{0, 1, 2}, 0}, {{0, 0, 0}, 0}}));
-  model.Bodies.push_back(Body("wreck body 3", 2, {{{0, 1, 2}, 0}}));
+  model.Bodies.push_back(
+      Body("wreck body 1", 3, {{{0, 1, 2}, 0}, {{0, 1, 3}, 0}, {{5, 0, 1}, 7}, {{2, 0, 1}, 7}}).Build());
+  model.Bodies.push_back(Body("wreck body 2", 0, {{{0, 1, 2}, 0}, {{0, 0, 0}, 0}}).Build());
+  model.Bodies.push_back(Body("wreck body 3", 2, {{{0, 1, 2}, 0}}).Build());
   c.Scene.Models.push_back(model);
   c.Bodies = {{"wreck body 1", {{"wreck material 0", {0, 1, 2}}, {"wreck material 7", {2, 0, 1}}}, {}, {}},
               {"wreck body 2", {}, {}, {}},
@@ -451,10 +444,10 @@ TSceneCase QuotedCyrillicNames() {
   const std::string bone_name = std::string(CP1251("кость"));
   c.Scene.Name = model_name;
   TExportModel model{model_name, {Material(3)}, {}};
-  TExportBody body = Body(body_name, 3, {{{0, 1, 2}, 3}});
-  body.Bones = {bone_name};
-  SetInfluences(body, {{{0, 7}}, {{0, 7}}, {}});
-  model.Bodies.push_back(body);
+  TExportBodyBuilder body = Body(body_name, 3, {{{0, 1, 2}, 3}});
+  body.Bones({bone_name});
+  body.Influences({{{0, 7}}, {{0, 7}}, {}});
+  model.Bodies.push_back(body.Build());
   c.Scene.Models.push_back(model);
   const std::string model_utf8 = "Корабль «№1» \"ё\"\\\t\x01";
   c.Bodies = {{"Корпус — Ёж\x1f",
@@ -471,8 +464,8 @@ TSceneCase LargeBodies() {
   TSceneCase c{"large_bodies", {}, 0, {}, {}, 1};
   c.Scene.Name = "hub";
   TExportModel model{"hub", {Material(0)}, {}};
-  model.Bodies.push_back(Body("hub body 1", 65536, {{{65535, 0, 65534}, 0}, {{1, 2, 3}, 0}}));
-  model.Bodies.push_back(Body("hub body 2", 65535, {{{65534, 0, 1}, 0}}));
+  model.Bodies.push_back(Body("hub body 1", 65536, {{{65535, 0, 65534}, 0}, {{1, 2, 3}, 0}}).Build());
+  model.Bodies.push_back(Body("hub body 2", 65535, {{{65534, 0, 1}, 0}}).Build());
   c.Scene.Models.push_back(model);
   c.Bodies = {{"hub body 1", {{"hub material 0", {65535, 0, 65534, 1, 2, 3}}}, {}, {}},
               {"hub body 2", {{"hub material 0", {65534, 0, 1}}}, {}, {}}};
@@ -488,7 +481,8 @@ TSceneCase LeftOutAmongItsMaterial() {
   c.Scene.Name = "barge";
   TExportModel model{"barge", {Material(0), Material(1)}, {}};
   model.Bodies.push_back(
-      Body("barge body 1", 4, {{{0, 1, 2}, 0}, {{0, 1, 9}, 0}, {{1, 2, 3}, 1}, {{3, 2, 1}, 0}, {{2, 3, 0}, 1}}));
+      Body("barge body 1", 4, {{{0, 1, 2}, 0}, {{0, 1, 9}, 0}, {{1, 2, 3}, 1}, {{3, 2, 1}, 0}, {{2, 3, 0}, 1}})
+          .Build());
   c.Scene.Models.push_back(model);
   c.Bodies = {{"barge body 1", {{"barge material 0", {0, 1, 2, 3, 2, 1}}, {"barge material 1", {1, 2, 3, 2, 3, 0}}}, {}, {}}};
   c.Materials = {"barge material 0", "barge material 1"};
@@ -519,18 +513,19 @@ std::vector<const TExportBody*> BodiesOf(const TExportScene& scene) {
 void CheckAttributes(const TGlbFile& file, const TJson& attributes, const TExportBody& body, const TExportScene& scene) {
   const std::vector<double> positions = ReadAccessor(file, attributes["POSITION"].Index());
   const std::vector<double> corners = ReadAccessor(file, attributes["TEXCOORD_0"].Index());
-  ASSERT_EQ(positions.size(), body.Vertices.size() * 3);
-  ASSERT_EQ(corners.size(), body.Vertices.size() * 2);
-  for (std::size_t v = 0; v < body.Vertices.size(); ++v) {
+  const std::vector<TExportVertex> vertices = VerticesOf(body);
+  ASSERT_EQ(positions.size(), vertices.size() * 3);
+  ASSERT_EQ(corners.size(), vertices.size() * 2);
+  for (std::size_t v = 0; v < vertices.size(); ++v) {
     for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(positions[v * 3 + i], static_cast<float>(body.Vertices[v].Position[i] * scene.F)) << v;
+      EXPECT_EQ(positions[v * 3 + i], static_cast<float>(vertices[v].Position[i] * scene.F)) << v;
     for (int i = 0; i < 2; ++i)
-      EXPECT_EQ(corners[v * 2 + i], static_cast<float>(body.Vertices[v].Corner[i] * scene.C)) << v;
+      EXPECT_EQ(corners[v * 2 + i], static_cast<float>(vertices[v].Corner[i] * scene.C)) << v;
   }
   const TJson& accessor = file.Json["accessors"][attributes["POSITION"].Index()];
   for (int i = 0; i < 3; ++i) {
     double low = positions[i], high = positions[i];
-    for (std::size_t v = 0; v < body.Vertices.size(); ++v) {
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
       low = std::min(low, positions[v * 3 + i]);
       high = std::max(high, positions[v * 3 + i]);
     }
@@ -716,15 +711,14 @@ TEST(GltfWriter, LargeBodyStreamsWithoutHoldingTheBinaryData) {
   TExportModel model{"big", {Material(0), Material(1), Material(2)}, {}};
   std::vector<TExportTriangle> triangles;
   for (std::uint32_t i = 0; i + 2 < kVertices; ++i) triangles.push_back({{i, i + 1, i + 2}, static_cast<std::int32_t>(i % 3)});
-  TExportBody body = Body("big body 1", kVertices, std::move(triangles));
-  body.Bones = {"a", "b", "c"};
-  body.InfluenceStart.push_back(0);
+  TExportBodyBuilder body = Body("big body 1", kVertices, triangles);
+  body.Bones({"a", "b", "c"});
   for (std::size_t v = 0; v < kVertices; ++v) {
-    body.Influences.push_back({static_cast<std::uint16_t>(v % 3), 60});
-    body.Influences.push_back({static_cast<std::uint16_t>((v + 1) % 3), 40});
-    body.InfluenceStart.push_back(static_cast<std::uint32_t>(body.Influences.size()));
+    const TExportInfluence influences[] = {{static_cast<std::uint16_t>(v % 3), 60},
+                                           {static_cast<std::uint16_t>((v + 1) % 3), 40}};
+    body.Influences(v, influences);
   }
-  model.Bodies.push_back(std::move(body));
+  model.Bodies.push_back(body.Build());
   TExportScene scene;
   scene.Name = "big";
   scene.Models.push_back(std::move(model));
@@ -857,7 +851,7 @@ TEST(GltfWriter, AssimpOpensTheFiles) {
     const std::vector<const TExportBody*> bodies = BodiesOf(c.Scene);
     for (std::size_t b = 0; b < c.Bodies.size(); ++b) {
       for (const auto& primitive : c.Bodies[b].Primitives) {
-        const auto points = static_cast<long>(bodies[b]->Vertices.size());
+        const auto points = static_cast<long>(bodies[b]->VertexCount());
         const std::set<std::uint32_t> used(primitive.Indices.begin(), primitive.Indices.end());
         ++meshes;
         vertices += primitive.Indices.empty() ? points : static_cast<long>(used.size());

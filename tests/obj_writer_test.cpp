@@ -25,6 +25,7 @@
 
 #include "export/export_model.h"
 #include "export/obj_writer.h"
+#include "export_body_builder.h"
 #include "heap_peak.h"
 #include "io/file_api.h"
 #include "io/memory_files.h"
@@ -58,12 +59,9 @@ TExportMaterial M(std::int32_t index, std::int32_t seed) {
   return m;
 }
 
-TExportBody B(std::string name, std::vector<TExportVertex> vertices, std::vector<TExportTriangle> triangles = {}) {
-  TExportBody b;
-  b.Name = std::move(name);
-  b.Vertices = std::move(vertices);
-  b.Triangles = std::move(triangles);
-  return b;
+TExportBody B(std::string name, const std::vector<TExportVertex>& vertices,
+              const std::vector<TExportTriangle>& triangles = {}) {
+  return TExportBodyBuilder(std::move(name)).Vertices(vertices).Triangles(triangles).Build();
 }
 
 TExportModel Model(std::string name, std::vector<TExportMaterial> materials, std::vector<TExportBody> bodies) {
@@ -291,7 +289,7 @@ TEST_P(ObjWriterTest, ValuesReadBackAsTheScaledValues) {
   std::vector<std::vector<double>> expected_v, expected_vt;
   for (const TExportModel& model : c.Scene.Models) {
     for (const TExportBody& body : model.Bodies) {
-      for (const TExportVertex& v : body.Vertices) {
+      for (const TExportVertex& v : VerticesOf(body)) {
         expected_v.push_back({v.Position[0] * c.Scene.F, v.Position[1] * c.Scene.F, v.Position[2] * c.Scene.F});
         expected_vt.push_back({v.Corner[0] * c.Scene.C, v.Corner[1] * c.Scene.C});
       }
@@ -403,12 +401,10 @@ class TCountedFile final : public TFileApi {
 
 TExportScene LargeScene() {
   constexpr std::int32_t kVertices = 200000;
-  TExportBody body;
-  body.Name = "big body 1";
-  for (std::int32_t i = 0; i < kVertices; ++i) body.Vertices.push_back(V(i * 7919, -i, i % 1000, i, -i));
-  for (std::uint32_t i = 0; i + 2 < kVertices; ++i)
-    body.Triangles.push_back(T(i, i + 1, i + 2, static_cast<std::int32_t>(i % 3)));
-  return Scene({Model("big", {M(0, 1), M(1, 2), M(2, 3)}, {std::move(body)})}, 0.001, 1.0 / 4096);
+  TExportBodyBuilder body("big body 1");
+  for (std::int32_t i = 0; i < kVertices; ++i) body.Vertex(V(i * 7919, -i, i % 1000, i, -i));
+  for (std::uint32_t i = 0; i + 2 < kVertices; ++i) body.Triangle(T(i, i + 1, i + 2, static_cast<std::int32_t>(i % 3)));
+  return Scene({Model("big", {M(0, 1), M(1, 2), M(2, 3)}, {body.Build()})}, 0.001, 1.0 / 4096);
 }
 
 struct TLargeWrite {
