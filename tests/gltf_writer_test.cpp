@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "counted_file.h"
 #include "export/gltf_writer.h"
 #include "export_body_builder.h"
 #include "heap_peak.h"
@@ -672,36 +673,6 @@ TEST(GltfWriter, FilesAreTheSameOnWorkersInSmallPieces) {
     }
   }
 }
-
-// A stream that keeps only the size of what is written to it.
-class TCountedFile final : public TFileApi {
- public:
-  std::uint64_t size = 0;
-
-  TFileHandle OpenExisting(const std::string&, bool) override { return 1; }
-  TFileHandle CreateOrTruncate(const std::string&) override {
-    size = 0;
-    return 1;
-  }
-  TFileHandle CreateTemporary(const std::string&, std::string& temp_name) override {
-    temp_name = "temp";
-    return CreateOrTruncate(temp_name);
-  }
-  void ReplaceFile(const std::string&, const std::string&) override {}
-  void RemoveFile(const std::string&) noexcept override {}
-  void SeekTo(TFileHandle, std::int64_t pos) override { pos_ = static_cast<std::uint64_t>(pos); }
-  std::int32_t ReadBytes(TFileHandle, void*, std::int32_t) override { return 0; }
-  void WriteBytes(TFileHandle, const void*, std::int32_t count) override {
-    pos_ += static_cast<std::uint64_t>(count);
-    if (pos_ > size) size = pos_;
-  }
-  std::int64_t SizeOf(TFileHandle) override { return static_cast<std::int64_t>(size); }
-  void CloseHandle(TFileHandle) override {}
-  bool IsFile(const std::string&) override { return false; }
-
- private:
-  std::uint64_t pos_ = 0;
-};
 
 // A skinned body of a million vertices in three materials: the BIN chunk
 // goes to the stream from the scene, never held in memory, in line and

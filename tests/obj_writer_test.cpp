@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "counted_file.h"
 #include "export/export_model.h"
 #include "export/obj_writer.h"
 #include "export_body_builder.h"
@@ -368,36 +369,6 @@ TEST(ObjWriter, MaterialColoursAreDistinctDisplayColours) {
 }
 
 // ---- the OBJ goes out through its stream ----------------------------------
-
-// A file that is only counted: its bytes go nowhere.
-class TCountedFile final : public TFileApi {
- public:
-  std::uint64_t size = 0;
-
-  TFileHandle OpenExisting(const std::string&, bool) override { return 1; }
-  TFileHandle CreateOrTruncate(const std::string&) override {
-    size = 0;
-    return 1;
-  }
-  TFileHandle CreateTemporary(const std::string&, std::string& temp_name) override {
-    temp_name = "temp";
-    return CreateOrTruncate(temp_name);
-  }
-  void ReplaceFile(const std::string&, const std::string&) override {}
-  void RemoveFile(const std::string&) noexcept override {}
-  void SeekTo(TFileHandle, std::int64_t pos) override { pos_ = static_cast<std::uint64_t>(pos); }
-  std::int32_t ReadBytes(TFileHandle, void*, std::int32_t) override { return 0; }
-  void WriteBytes(TFileHandle, const void*, std::int32_t count) override {
-    pos_ += static_cast<std::uint64_t>(count);
-    if (pos_ > size) size = pos_;
-  }
-  std::int64_t SizeOf(TFileHandle) override { return static_cast<std::int64_t>(size); }
-  void CloseHandle(TFileHandle) override {}
-  bool IsFile(const std::string&) override { return false; }
-
- private:
-  std::uint64_t pos_ = 0;
-};
 
 TExportScene LargeScene() {
   constexpr std::int32_t kVertices = 200000;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "counted_file.h"
 #include "heap_peak.h"
 #include "io/file_api.h"
 #include "io/memory_files.h"
@@ -35,45 +36,6 @@ std::string PieceText(std::size_t i, const std::vector<std::uint8_t>& input) {
   text.append(input.begin(), input.end());
   return text + "|" + std::to_string(i) + "\r\n";
 }
-
-// A dump that is only counted, its length and a hash of its bytes, so that
-// a measurement of the heap does not hold the dump itself. The stream
-// writes its windows in order; a window written again holds the same bytes.
-class TCountedDump final : public TFileApi {
- public:
-  std::uint64_t size = 0;
-  std::uint64_t hash = kHashStart;
-
-  TFileHandle OpenExisting(const std::string&, bool) override { return 1; }
-  TFileHandle CreateOrTruncate(const std::string&) override {
-    size = 0;
-    hash = kHashStart;
-    return 1;
-  }
-  TFileHandle CreateTemporary(const std::string&, std::string& temp_name) override {
-    temp_name = "temp";
-    return CreateOrTruncate(temp_name);
-  }
-  void ReplaceFile(const std::string&, const std::string&) override {}
-  void RemoveFile(const std::string&) noexcept override {}
-  void SeekTo(TFileHandle, std::int64_t pos) override { pos_ = static_cast<std::uint64_t>(pos); }
-  std::int32_t ReadBytes(TFileHandle, void*, std::int32_t) override { return 0; }
-  void WriteBytes(TFileHandle, const void* buf, std::int32_t count) override {
-    const auto* bytes = static_cast<const unsigned char*>(buf);
-    for (std::int32_t i = 0; i < count; ++i, ++pos_) {
-      if (pos_ < size) continue;
-      hash = (hash ^ bytes[i]) * 1099511628211u;
-      ++size;
-    }
-  }
-  std::int64_t SizeOf(TFileHandle) override { return static_cast<std::int64_t>(size); }
-  void CloseHandle(TFileHandle) override {}
-  bool IsFile(const std::string&) override { return false; }
-
- private:
-  static constexpr std::uint64_t kHashStart = 14695981039346656037u;
-  std::uint64_t pos_ = 0;
-};
 
 class TextPiecesTest : public ::testing::TestWithParam<unsigned> {
  protected:
@@ -249,7 +211,7 @@ TEST_P(TextPiecesTest, HugePiecesStayWithinTheRingsBudget) {
     pieces.Finish();
     out.Flush();
   };
-  TCountedDump dump;
+  TCountedFile dump;
   SetFileApi(&dump);
   TOutStream out("counted", 49152);
   out.Rewrite();
