@@ -17,8 +17,9 @@
 // piece so that both find their memory in place. A piece's text stops
 // where its block is full (TDumpWriter::Full), leaving the rest to be
 // written in line after it, so each piece takes at most a full block and
-// one row of text; the ring counts each so until it is formatted, then by
-// what it holds, and the pieces in flight stay within kRingBytes.
+// one row of text; the ring counts a piece by its input until it is
+// formatted, then by its text too, and the pieces in flight stay within
+// kRingBytes besides the blocks being filled (one per worker).
 // TTextPieces is one stretch being written: Add its pieces, then Finish;
 // the table writer (io/table_writer.h) is what decoders use.
 
@@ -46,8 +47,8 @@ using TPieceJob = std::function<void(TDumpWriter& text, std::span<const std::uin
 class TPieceWorkers {
  public:
   // The input and text of the pieces added and not yet written, at most:
-  // a piece's text counts as a full block until it is formatted, then with
-  // its size. Only a ring without pieces takes one past it.
+  // a piece counts with its input until it is formatted, then with its
+  // text too. Only a ring without pieces takes one past it.
   static constexpr std::size_t kRingBytes = std::size_t{4} << 20;
   // The memory the slots keep between pieces, all together, at most; a slot
   // past it gives its memory back.
