@@ -1,0 +1,49 @@
+// tessel: dumps X2 BOB model files as commented text.
+#pragma once
+
+// The assembler's block readers: each reads the text one block of the
+// model wrote into the dump and appends the block's bytes to the model.
+// They follow the dump in the order its lines stand, as the decoders wrote
+// them, with the configuration the dump was made with.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "assembler/dump_cursor.h"
+#include "assembler/model_bytes.h"
+#include "config/config_values.h"
+
+namespace tessel {
+
+struct TAssembly {
+  TDumpCursor& Dump;
+  const TConfig& Config;
+  bool Exact = false;  // the plain form with its Exact lines
+};
+
+// Passes over comment lines: lines that begin with "//" but are none of
+// the assembler's own lines ("//@..."), the body count of a BODY block
+// ("//# body"), nor, where an INFO block may stand, an INFO text.
+void SkipComments(TAssembly& a, bool info_may_stand);
+// True when an INFO block's text stands at the cursor.
+bool AtInfo(const TAssembly& a);
+// A text of the input as the dump shows it, back to its bytes: with Exact,
+// "%XX" escapes give their byte; a zero byte or a broken escape is an
+// error at the text's place.
+std::string InputText(TAssembly& a, std::string_view shown, std::size_t at);
+
+// The blocks. Each is entered where the block's text begins and writes the
+// block from its opening tag to its closing tag.
+void AssembleBOB1(TAssembly& a, TModelBytes& model);
+void AssembleINFO(TAssembly& a, TModelBytes& model);
+void AssembleBODY(TAssembly& a, TModelBytes& model, std::int32_t material_count);
+void AssembleCUT1(TAssembly& a, TModelBytes& model);
+// A STAT block's frames, "STAT" to "/STA"; the count before the tag is the
+// caller's. Returns the number of frames read.
+std::int32_t AssembleSTAT(TAssembly& a, TModelBytes& model);
+
+// The start of the CUT1 block's text at the cursor (else a BOB1 block's).
+bool AtCUT1(const TAssembly& a);
+
+}  // namespace tessel

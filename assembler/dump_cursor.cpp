@@ -1,0 +1,142 @@
+// tessel: dumps X2 BOB model files as commented text.
+// The cursor over a dump's text: literals, numbers, lines and errors.
+
+#include "assembler/dump_cursor.h"
+
+#include <charconv>
+#include <limits>
+
+namespace tessel {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// What stands at a place, for a message: the start of the rest of its line.
+std::string Shown(std::string_view rest) {
+  constexpr std::size_t kShown = 24;
+  if (rest.empty()) return "the end of the dump";
+  if (rest.starts_with(kLineEnd)) return "the end of the line";
+  std::string shown(rest.substr(0, std::min(rest.find('\r'), kShown)));
+  return "\"" + shown + (shown.size() == kShown ? "...\"" : "\"");
+}
+
+}  // namespace
+
+void TDumpCursor::Advance(std::size_t count) {
+  const std::size_t end = pos_ + count;
+  for (std::size_t lf = text_.find('\n', pos_); lf != std::string_view::npos && lf < end;
+       lf = text_.find('\n', lf + 1)) {
+    ++line_;
+    line_start_ = lf + 1;
+  }
+  pos_ = end;
+}
+
+bool TDumpCursor::Take(std::string_view literal) {
+  if (!Peek(literal)) return false;
+  Advance(literal.size());
+  return true;
+}
+
+bool TDumpCursor::Expect(std::string_view literal, std::string_view what) {
+  if (Take(literal)) return true;
+  Error("expected " + std::string(what) + ", found " + Shown(text_.substr(pos_)));
+  return false;
+}
+
+void TDumpCursor::Require(std::string_view literal, std::string_view what) {
+  if (!Expect(literal, what)) throw TStructureLost();
+}
+
+std::optional<std::int64_t> TDumpCursor::TakeInt() {
+  const char* begin = text_.data() + pos_;
+  const char* end = text_.data() + text_.size();
+  if (begin == end || (*begin != '-' && (*begin < '0' || *begin > '9'))) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [stop, failure] = std::from_chars(begin, end, value);
+  if (failure != std::errc()) return std::nullopt;
+  Advance(static_cast<std::size_t>(stop - begin));
+  return value;
+}
+
+bool TDumpCursor::Int32(std::int32_t& value, std::string_view what) {
+  const std::size_t start = pos_;
+  const std::optional<std::int64_t> number = TakeInt();
+  if (!number) {
+    Error("expected " + std::string(what) + ", found " + Shown(text_.substr(pos_)));
+    return false;
+  }
+  if (*number < std::numeric_limits<std::int32_t>::min() || *number > std::numeric_limits<std::int32_t>::max()) {
+    ErrorAt(start, std::string(what) + " " + std::to_string(*number) + " does not fit 32 bits");
+    return false;
+  }
+  value = static_cast<std::int32_t>(*number);
+  return true;
+}
+
+bool TDumpCursor::Word(std::uint16_t& value, std::string_view what) {
+  const std::size_t start = pos_;
+  std::int32_t number = 0;
+  if (!Int32(number, what)) return false;
+  if (number < 0 || number > 0xFFFF) {
+    ErrorAt(start, std::string(what) + " " + std::to_string(number) + " is not in 0 to 65535");
+    return false;
+  }
+  value = static_cast<std::uint16_t>(number);
+  return true;
+}
+
+std::string_view TDumpCursor::RestOfLine() const {
+  const std::string_view rest = text_.substr(pos_);
+  return rest.substr(0, rest.find(kLineEnd));
+}
+
+bool TDumpCursor::NextLineEmpty() const {
+  const std::size_t end = text_.find(kLineEnd, pos_);
+  return end != std::string_view::npos && text_.substr(end + kLineEnd.size()).starts_with(kLineEnd);
+}
+
+std::optional<std::string_view> TDumpCursor::TakeUntil(std::string_view stop) {
+  const std::string_view line = RestOfLine();
+  const std::size_t at = line.find(stop);
+  if (at == std::string_view::npos) return std::nullopt;
+  Advance(at);
+  return line.substr(0, at);
+}
+
+std::string_view TDumpCursor::TakeLine() {
+  const std::string_view line = RestOfLine();
+  Advance(line.size());
+  Take(kLineEnd);
+  return line;
+}
+
+bool TDumpCursor::LineEnd() { return Expect(kLineEnd, "the end of the line"); }
+
+void TDumpCursor::SkipLine() {
+  const std::size_t lf = text_.find('\n', pos_);
+  Advance(lf == std::string_view::npos ? text_.size() - pos_ : lf + 1 - pos_);
+}
+
+TDumpError TDumpCursor::Place(std::size_t position) const {
+  if (position < line_start_ || position > pos_) position = pos_;
+  return {line_, static_cast<std::int64_t>(position - line_start_) + 1, {}};
+}
+
+void TDumpCursor::ErrorAt(std::size_t position, std::string message) {
+  ++error_count_;
+  if (errors_.size() >= kListedErrors) return;
+  TDumpError error = Place(position);
+  error.Message = std::move(message);
+  errors_.push_back(std::move(error));
+}
+
+void TDumpCursor::Error(std::string message) { ErrorAt(pos_, std::move(message)); }
+
+void TDumpCursor::Lost(std::string message) {
+  Error(std::move(message));
+  throw TStructureLost();
+}
+
+}  // namespace tessel

@@ -1,0 +1,357 @@
+// tessel: dumps X2 BOB model files as commented text.
+// A scene's text back to its CUT1 block: the INFO text, the version, and
+// per path the header, the NAME, CONS, NOTE, STAT and embedded BOB1 blocks
+// in the order they stand, and the values the path passed over (Exact).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "assembler/block_texts.h"
+#include "assembler/raw_values.h"
+#include "config/config_list.h"
+#include "io/cp1251.h"
+#include "io/text_format.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::string_view kNoteStart = "// Note track length ";
+
+std::string_view ModelStart() { return CP1251("L { //Начинается встроенный боди\r\n"); }
+std::string_view ModelEnd() { return CP1251("} //Встроенный боди закончился\r\n\r\n"); }
+
+std::int32_t Number(TAssembly& a, std::string_view what) {
+  std::int32_t value = 0;
+  if (!a.Dump.Int32(value, what)) throw TStructureLost();
+  return value;
+}
+
+// One path: its header values and the bytes of its sub-blocks.
+struct TPathText {
+  std::int32_t P = 0, B = 0, C = 0, F = 0, Extra = 0;
+  bool ExtraWritten = false;
+  TModelBytes Blocks;
+};
+
+// The 32-bit value that stands right before the next sub-block's tag: the
+// last value of the blocks so far, or the extra-tag value.
+std::int32_t ValueBefore(const TPathText& path) {
+  const std::string& bytes = path.Blocks.Bytes();
+  if (bytes.size() < 4) return path.Extra;
+  std::uint32_t v = 0;
+  for (std::size_t i = bytes.size() - 4; i < bytes.size(); ++i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
+  return static_cast<std::int32_t>(v);
+}
+
+// The count before a NOTE or STAT tag: without Exact the assembler writes
+// it; with Exact it is the value passed over before the tag, checked.
+void CountBefore(TAssembly& a, TPathText& path, std::int32_t count, std::int32_t rows, std::string_view block) {
+  if (!a.Exact) {
+    path.Blocks.Long(count);
+    return;
+  }
+  const std::int32_t before = ValueBefore(path);
+  if (before != count && !(before <= 0 && rows == 0)) {
+    a.Dump.Error("the " + std::string(block) + " block has " + std::to_string(rows) +
+                 " rows and the value before it (//@skip) is " + std::to_string(before));
+  }
+}
+
+// ---- the extra-tag text -------------------------------------------------------
+
+// The text the decoder writes for an extra-tag value.
+std::string ExtraText(const TConfig& config, std::int32_t extra) {
+  if (extra <= 0) return {};
+  if (extra <= 0xFF) {
+    std::string key("N");
+    AppendHexByte(key, static_cast<std::uint8_t>(extra));
+    if (std::string text(config.ConfigList.Value(key)); !text.empty()) return text;
+  }
+  std::string line(CP1251("//Доп. тег = "));
+  if (extra > 0xFF) {
+    AppendHexLong(line, extra);
+  } else {
+    AppendHexByte(line, static_cast<std::uint8_t>(extra));
+  }
+  return line + ".";
+}
+
+// The smallest extra-tag value whose text is this one; nullopt for none.
+std::optional<std::int32_t> ExtraOfText(const TConfig& config, std::string_view text) {
+  if (text.empty()) return 0;
+  for (std::int32_t extra = 1; extra <= 0xFF; ++extra) {
+    if (ExtraText(config, extra) == text) return extra;
+  }
+  const std::string_view fallback = CP1251("//Доп. тег = ");
+  if (text.starts_with(fallback) && text.size() == fallback.size() + 9 && text.back() == '.') {
+    std::uint32_t value = 0;
+    for (char c : text.substr(fallback.size(), 8)) {
+      const bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+      if (!digit) return std::nullopt;
+      value = value << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+    }
+    return static_cast<std::int32_t>(value);
+  }
+  return std::nullopt;
+}
+
+// The rest of the line is the extra-tag text; it ends the header line.
+void ReadExtraText(TAssembly& a, TPathText& path) {
+  path.ExtraWritten = true;
+  if (a.Exact) {
+    a.Dump.Require(ExtraText(a.Config, path.Extra) + "\r\n", "the extra-tag text of //@PATH's value");
+    return;
+  }
+  const std::size_t at = a.Dump.Position();
+  const std::string_view text = a.Dump.TakeLine();
+  const std::optional<std::int32_t> extra = ExtraOfText(a.Config, text);
+  if (!extra) {
+    a.Dump.ErrorAt(at, "the extra-tag text \"" + std::string(text) + "\" is no N key's text of the configuration");
+    return;
+  }
+  path.Extra = *extra;
+}
+
+// ---- the sub-blocks -----------------------------------------------------------------
+
+void ReadName(TAssembly& a, TPathText& path) {
+  const std::size_t at = a.Dump.Position();
+  const std::optional<std::string_view> shown = a.Dump.TakeUntil(a.Exact ? ";" : "; ");
+  if (!shown) a.Dump.Lost("expected a path's name and \"; \"");
+  a.Dump.Require("; ", "\"; \" after the path's name");
+  path.Blocks.Tag("NAME");
+  path.Blocks.ZString(InputText(a, *shown, at));
+  path.Blocks.Tag("/NAM");
+}
+
+// A CONS pair's scaled value: with Exact its raw value stands after "@";
+// else the raw value nearest the quotient that prints the same.
+std::int32_t ReadConsValue(TAssembly& a, double k) {
+  const std::size_t at = a.Dump.Position();
+  const std::optional<std::string_view> shown = a.Dump.TakeUntil(a.Exact ? "@" : "; ");
+  if (!shown) a.Dump.Lost("expected a constant's value");
+  std::int32_t raw = 0;
+  if (a.Exact) {
+    a.Dump.Take("@");
+    raw = Number(a, "the constant's raw value");
+    if (FixedText(static_cast<double>(raw) * k) != *shown) {
+      a.Dump.ErrorAt(at, "the constant's value " + std::string(*shown) + " is not its raw value " +
+                             std::to_string(raw) + " times K");
+    }
+  } else if (const std::optional<std::int32_t> found = NthRaw(RawRangeForFixed(*shown, k), 0)) {
+    raw = *found;
+  } else {
+    a.Dump.ErrorAt(at, "no 32-bit value times K prints as " + std::string(*shown));
+  }
+  a.Dump.Require("; ", "\"; \" after a constant's value");
+  return raw;
+}
+
+void ReadConstants(TAssembly& a, TPathText& path) {
+  const std::int32_t count = Number(a, "the number of constants");
+  a.Dump.Require("; ", "\"; \" after the number of constants");
+  const double k = a.Config.Const('K').Value;
+  path.Blocks.Tag("CONS");
+  path.Blocks.Long(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    path.Blocks.Long(Number(a, "a constant's number"));
+    a.Dump.Require(";", "\";\" after a constant's number");
+    path.Blocks.Long(ReadConsValue(a, k));
+  }
+  path.Blocks.Tag("/CON");
+  if (!path.ExtraWritten) ReadExtraText(a, path);
+}
+
+void ReadNotes(TAssembly& a, TPathText& path) {
+  const std::int32_t count = Number(a, "the note track's length");
+  a.Dump.Require("\r\nT\r\n", "the note track's lines");
+  TModelBytes notes;
+  std::int32_t rows = 0;
+  for (; !a.Dump.AtEnd() && !a.Dump.Take("-1;\r\n"); ++rows) {
+    std::int32_t value = 0;
+    const std::string_view line = a.Dump.RestOfLine();
+    if (!a.Dump.Int32(value, "a note's value") || !a.Dump.Expect("; ", "\"; \" after a note's value") ||
+        !line.ends_with(";")) {
+      a.Dump.SkipLine();
+      continue;
+    }
+    const std::size_t at = a.Dump.Position();
+    const std::string_view rest = a.Dump.RestOfLine();
+    notes.Long(value);
+    notes.ZString(InputText(a, rest.substr(0, rest.size() - 1), at));
+    a.Dump.TakeLine();
+  }
+  if (rows != std::max(count, 0)) {
+    a.Dump.Error("the note track's length is " + std::to_string(count) + " and it has " + std::to_string(rows) +
+                 " notes");
+  }
+  a.Dump.Require("\r\n", "the empty line after the note track");
+  CountBefore(a, path, count, rows, "NOTE");
+  path.Blocks.Tag("NOTE");
+  path.Blocks.Append(notes);
+  path.Blocks.Tag("/NOT");
+}
+
+void ReadFrames(TAssembly& a, TPathText& path) {
+  std::int32_t count = -1;
+  if (a.Dump.Take("//STAT ")) {
+    count = Number(a, "the frame count");
+    a.Dump.Require("\r\n", "the end of the line");
+  }
+  if (a.Exact) a.Dump.Require("//@STAT\r\n", "the STAT block's line //@STAT");
+  TModelBytes frames;
+  const std::int32_t rows = AssembleSTAT(a, frames);
+  if (count < 0) count = rows;
+  if (rows != std::max(count, 0)) {
+    a.Dump.Error("the STAT block says " + std::to_string(count) + " frames and has " + std::to_string(rows));
+  }
+  CountBefore(a, path, count, rows, "STAT");
+  path.Blocks.Append(frames);
+}
+
+void ReadEmbeddedModel(TAssembly& a, TPathText& path) {
+  AssembleBOB1(a, path.Blocks);
+  SkipComments(a, false);
+  a.Dump.Require(ModelEnd(), "the end of the embedded model (} //...)");
+}
+
+// True when a NOTE, STAT or BOB1 block's text stands at the cursor.
+bool AtLineBlock(const TAssembly& a) {
+  const TDumpCursor& d = a.Dump;
+  if (d.Peek(kNoteStart) || d.Peek(ModelStart())) return true;
+  if (a.Exact) return d.Peek("//@STAT\r\n") || (a.Config.Verbose && d.Peek("//STAT "));
+  return d.Peek("//STAT ") || d.Peek("{ 0x") || d.Peek("//Warn: ");
+}
+
+// The extra-tag text stands here: the header line is open, or the text is
+// empty and a NOTE, STAT or BOB1 block follows on the next line.
+bool AtExtraText(const TAssembly& a) {
+  if (!a.Dump.AtLineStart()) return true;
+  if (!a.Dump.Peek("\r\n")) return false;
+  TDumpCursor ahead = a.Dump;
+  ahead.Take("\r\n");
+  return AtLineBlock({ahead, a.Config, a.Exact});
+}
+
+// One sub-block or passed-over value; false at the path's end.
+bool ReadPathItem(TAssembly& a, TPathText& path) {
+  TDumpCursor& d = a.Dump;
+  if (d.Take("N ")) {
+    ReadName(a, path);
+  } else if (d.Take("K ")) {
+    ReadConstants(a, path);
+  } else if (a.Exact && d.Take("//@skip ")) {
+    path.Blocks.Long(Number(a, "a passed-over value"));
+    d.Require("\r\n", "the end of the line");
+  } else if (!path.ExtraWritten && AtExtraText(a) && !d.Peek("// End PATH\r\n")) {
+    ReadExtraText(a, path);
+  } else if (d.Take(kNoteStart)) {
+    ReadNotes(a, path);
+  } else if (d.Take(ModelStart())) {
+    ReadEmbeddedModel(a, path);
+  } else if (AtLineBlock(a)) {
+    ReadFrames(a, path);
+  } else if (d.Take("// End PATH\r\n")) {
+    d.Require("\r\n", "the empty line after a path");
+    return false;
+  } else if (d.Take("\r\n")) {
+    return false;
+  } else if (d.AtLineStart() && d.Peek("//") && !d.Peek("//@")) {
+    d.SkipLine();
+  } else {
+    d.Lost("expected a path's NAME, CONS, NOTE, STAT or embedded model, or the path's end");
+  }
+  return true;
+}
+
+void ReadPathHeader(TAssembly& a, TPathText& path) {
+  if (a.Exact) {
+    a.Dump.Require("//@PATH ", "the path's line //@PATH");
+    path.C = Number(a, "the path's C value");
+    a.Dump.Require(" ", "the path's F value");
+    path.F = Number(a, "the path's F value");
+    a.Dump.Require(" ", "the path's extra-tag value");
+    path.Extra = Number(a, "the path's extra-tag value");
+    a.Dump.Require("\r\n", "the end of the line");
+  }
+  a.Dump.Require("P ", "a path's header (P n; B n; ...)");
+  path.P = Number(a, "the path's P value");
+  a.Dump.Require("; B ", "\"; B \" in the path's header");
+  path.B = Number(a, "the path's B value");
+  a.Dump.Require("; ", "\"; \" after the path's B value");
+  if (a.Dump.Take("C ")) {
+    const std::int32_t c = Number(a, "the path's C value");
+    a.Dump.Require("; ", "\"; \" after the path's C value");
+    if (!a.Exact) path.C = c;
+  }
+  if (a.Dump.Take("F ")) {
+    const std::int32_t f = Number(a, "the path's F value");
+    a.Dump.Require("; ", "\"; \" after the path's F value");
+    if (!a.Exact) path.F = f;
+  }
+}
+
+void AssemblePATH(TAssembly& a, TModelBytes& model) {
+  TPathText path;
+  ReadPathHeader(a, path);
+  while (ReadPathItem(a, path)) {
+  }
+  model.Tag("PATH");
+  for (const std::int32_t value : {path.P, path.B, path.C, path.F, path.Extra}) model.Long(value);
+  model.Append(path.Blocks);
+  model.Tag("/PAT");
+}
+
+bool AtPath(TAssembly& a) {
+  SkipComments(a, false);
+  return a.Exact ? a.Dump.Peek("//@PATH ") : a.Dump.Peek("P ");
+}
+
+}  // namespace
+
+bool AtCUT1(const TAssembly& a) {
+  TDumpCursor ahead = a.Dump;
+  TAssembly look{ahead, a.Config, a.Exact};
+  SkipComments(look, true);
+  if (AtInfo(look)) {
+    TModelBytes scratch;
+    try {
+      AssembleINFO(look, scratch);
+    } catch (const TStructureLost&) {
+      return false;
+    }
+    SkipComments(look, false);
+  }
+  return ahead.Peek("VER: ");
+}
+
+void AssembleCUT1(TAssembly& a, TModelBytes& model) {
+  model.Tag("CUT1");
+  SkipComments(a, true);
+  if (AtInfo(a)) AssembleINFO(a, model);
+  SkipComments(a, false);
+  a.Dump.Require("VER: ", "the scene's version (VER: n;)");
+  model.Long(Number(a, "the scene's version"));
+  a.Dump.Require(";\r\n", "\";\" after the version");
+  std::int32_t count = -1;
+  if (a.Exact) {
+    a.Dump.Require("//@CUT1 ", "the scene's line //@CUT1");
+    count = Number(a, "the path count");
+    a.Dump.Require("\r\n", "the end of the line");
+  }
+  TModelBytes paths;
+  std::int32_t read = 0;
+  for (; count < 0 ? AtPath(a) : read < count; ++read) {
+    if (count >= 0 && !AtPath(a)) a.Dump.Lost("expected a path (//@PATH)");
+    AssemblePATH(a, paths);
+  }
+  model.Long(count < 0 ? read : count);
+  model.Append(paths);
+  model.Tag("/CUT");
+  SkipComments(a, false);
+  a.Dump.Require("\r\n", "the empty line after the scene's paths");
+}
+
+}  // namespace tessel

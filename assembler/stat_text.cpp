@@ -1,0 +1,111 @@
+// tessel: dumps X2 BOB model files as commented text.
+// A STAT block's frames back to their records: each frame line's tag names
+// its format, whose groups say how many values follow and how they were
+// printed (raw, or scaled by a constant in the converted form).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "assembler/block_texts.h"
+#include "assembler/raw_values.h"
+#include "config/tag_formats.h"
+#include "io/text_format.h"
+
+namespace tessel {
+
+namespace {
+
+// "0x" and four or eight hexadecimal digits, then "; ".
+std::optional<std::int32_t> ReadTag(TAssembly& a) {
+  const std::optional<std::string_view> digits = a.Dump.TakeUntil("; ");
+  std::uint32_t tag = 0;
+  const bool sized = digits && (digits->size() == 4 || digits->size() == 8);
+  for (std::size_t i = 0; sized && i < digits->size(); ++i) {
+    const char c = (*digits)[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
+    tag = tag << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+  }
+  if (!sized || !a.Dump.Take("; ")) return std::nullopt;
+  return static_cast<std::int32_t>(tag);
+}
+
+// One value of a group as the frame shows it, followed by ";".
+std::optional<std::int32_t> ReadValue(TAssembly& a, const TFmtGroup& group) {
+  const std::size_t at = a.Dump.Position();
+  const bool scaled = a.Config.Convert && group.Scaled;
+  if (!scaled) {
+    std::int32_t value = 0;
+    if (!a.Dump.Int32(value, "a frame value") || !a.Dump.Expect(";", "\";\" after a frame value")) return std::nullopt;
+    return value;
+  }
+  const std::optional<std::string_view> shown = a.Dump.TakeUntil(";");
+  if (!shown) {
+    a.Dump.Error("expected a frame value and \";\"");
+    return std::nullopt;
+  }
+  a.Dump.Take(";");
+  TRawRange range;
+  if (group.AsFloat) {
+    range = RawRangeForFixed(*shown, group.Scale);
+  } else if (std::optional<std::int64_t> printed = TDumpCursor(*shown).TakeInt()) {
+    range = RawRangeForRounded(*printed, group.Scale);
+  }
+  const std::optional<std::int32_t> raw = NthRaw(range, 0);
+  if (!raw) a.Dump.ErrorAt(at, "no 32-bit value times the format's constant prints as " + std::string(*shown));
+  return raw;
+}
+
+bool ReadFrame(TAssembly& a, TModelBytes& frames, std::int32_t number) {
+  const std::size_t at = a.Dump.Position();
+  if (!a.Dump.Expect("{ 0x", "a frame ({ 0x...)")) return false;
+  const std::optional<std::int32_t> tag = ReadTag(a);
+  if (!tag) {
+    a.Dump.ErrorAt(at, "expected a frame's tag of four or eight hexadecimal digits and \"; \"");
+    return false;
+  }
+  const std::int32_t index = FindFormat(a.Config.FormatTable, *tag);
+  if (index < 0) {
+    a.Dump.ErrorAt(at, "the configuration has no format for the frame's tag " + HexLong(*tag));
+    return false;
+  }
+  TModelBytes record;
+  record.Long(*tag);
+  for (const TFmtGroup& group : a.Config.FormatTable[static_cast<std::size_t>(index)].Groups) {
+    for (std::int32_t i = 0; i < group.Count; ++i) {
+      const std::optional<std::int32_t> value = ReadValue(a, group);
+      if (!value) return false;
+      record.Long(*value);
+    }
+    if (!a.Dump.Expect(" ", "the blank after a group of the frame's format")) return false;
+  }
+  std::int32_t shown = 0;
+  const std::size_t number_at = a.Dump.Position();
+  if (!a.Dump.Expect("} // ", "\"} // \" and the frame's number (the format has no more values)") ||
+      !a.Dump.Int32(shown, "the frame's number")) {
+    return false;
+  }
+  if (shown != number) {
+    a.Dump.ErrorAt(number_at, "the frame is numbered " + std::to_string(shown) + " where frame " +
+                                  std::to_string(number) + " stands: a frame is missing or one too many");
+  }
+  if (!a.Dump.LineEnd()) return false;
+  frames.Append(record);
+  return true;
+}
+
+}  // namespace
+
+std::int32_t AssembleSTAT(TAssembly& a, TModelBytes& model) {
+  model.Tag("STAT");
+  std::int32_t rows = 0;
+  for (SkipComments(a, false); !a.Dump.AtEnd() && !a.Dump.Peek("\r\n"); SkipComments(a, false)) {
+    ++rows;
+    if (!ReadFrame(a, model, rows)) a.Dump.SkipLine();
+  }
+  a.Dump.Require("\r\n", "the empty line after the frames");
+  model.Tag("/STA");
+  return rows;
+}
+
+}  // namespace tessel
