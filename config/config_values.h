@@ -30,6 +30,7 @@ struct TConfig {
   bool Convert = false;
   bool Warning = true;
   bool Offsets = false;  // message lines carry the input offset they report
+  bool Exact = false;    // the plain form keeps all the input holds ("//@" lines)
   std::string OutputExt = ".dmp";
   std::string FormatSection = "Dump";
   std::array<TConstEntry, 256> ConstTable{};  // one entry per character code

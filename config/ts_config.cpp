@@ -111,6 +111,7 @@ TConfigError ReadSystemSection(const TIniFile& ini, TConfig& config) {
   ReadSwitch(list, "Convert", config.Convert);
   ReadSwitch(list, "Warning", config.Warning);
   ReadSwitch(list, "Offsets", config.Offsets);
+  ReadSwitch(list, "Exact", config.Exact);
   return CheckOutputExt(config.OutputExt);
 }
 

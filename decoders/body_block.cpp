@@ -10,6 +10,7 @@
 #include "decoders/block_tags.h"
 #include "decoders/body_model.h"
 #include "decoders/body_writer.h"
+#include "decoders/exact_lines.h"
 #include "decoders/point_merge.h"
 #include "decoders/unexpected_tag.h"
 #include "io/cp1251.h"
@@ -118,6 +119,7 @@ void DumpBODY(TDecoder& d, std::int32_t material_count) {
     line += "\r\n";
     WriteText(d.Out, line);
   }
+  if (ExactOn(d)) WriteExactLine(d, "//@BODY", {body_count});
   model.BodyParts.MaterialCount = material_count;
   for (std::int32_t body = 1; body <= body_count && !InputEnded(d); ++body) {
     if (body > 1) WriteBodySeparator(d);

@@ -5,6 +5,7 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
+#include "decoders/exact_lines.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 #include "io/text_format.h"
@@ -18,9 +19,11 @@ void DumpBONE(TDecoder& d, TBodyModel& body) {
   line += ";\r\n";
   if (!InputEnded(d)) WriteText(d.Out, line);  // no count cut short is shown
   for (std::int32_t k = 0; k < bone_count; ++k) {
-    line = ReadZString(d.In);
+    const std::string name = ReadZString(d.In);
     if (InputEnded(d)) break;  // the name was cut short
-    body.BoneNames.append(line).push_back('\0');
+    body.BoneNames.append(name).push_back('\0');
+    line.clear();
+    AppendInputText(d, line, name);
     line += ";  // ";
     AppendInt(line, k);
     line += "\r\n";

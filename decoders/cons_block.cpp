@@ -7,11 +7,23 @@
 #include "config/config_values.h"
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
+#include "decoders/exact_lines.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 #include "io/text_format.h"
 
 namespace tessel {
+
+namespace {
+
+// With the Exact lines, the raw value stands after its scaled text: "@" and
+// the value as read, which no constant K can lose.
+void AppendExactRaw(std::string& text, std::int32_t raw) {
+  text += '@';
+  AppendInt(text, raw);
+}
+
+}  // namespace
 
 void DumpCONS(TDecoder& d) {
   const std::int32_t pair_count = ReadLong(d.In);
@@ -29,6 +41,7 @@ void DumpCONS(TDecoder& d) {
     AppendInt(text, integer);
     text += ';';
     AppendFixed(text, static_cast<double>(raw) * k);
+    if (ExactOn(d)) AppendExactRaw(text, raw);
     text += "; ";
     WriteText(d.Out, text);
   }

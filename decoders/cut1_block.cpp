@@ -7,6 +7,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/block_tags.h"
+#include "decoders/exact_lines.h"
 #include "decoders/unexpected_tag.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
@@ -37,7 +38,9 @@ void DumpPaths(TDecoder& d, std::int32_t path_count) {
 void DumpCUT1(TDecoder& d) {
   if (d.Config.Verbose) WriteText(d.Out, "//CUT1\r\n");
   DumpVER(d);
-  DumpPaths(d, ReadLong(d.In));
+  const std::int32_t path_count = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@CUT1", {path_count});
+  DumpPaths(d, path_count);
   CheckClosingTag(d, "/CUT");
   WriteText(d.Out, "\r\n");
   if (d.Config.Verbose) WriteText(d.Out, "// End CUT \r\n");

@@ -5,14 +5,16 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
+#include "decoders/exact_lines.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 
 namespace tessel {
 
 void DumpINFO(TDecoder& d) {
+  if (ExactOn(d)) WriteExactLine(d, "//@INFO", {});
   std::string line("// ");
-  line += ReadZString(d.In);  // copied byte for byte, CR and LF included
+  AppendInputText(d, line, ReadZString(d.In));  // CR and LF copied too, unless escaped
   line += "\r\n\r\n";
   WriteText(d.Out, line);
   CheckClosingTag(d, "/INF");

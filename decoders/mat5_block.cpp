@@ -6,6 +6,7 @@
 #include "config/config_values.h"
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
+#include "decoders/exact_lines.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 #include "io/text_format.h"
@@ -49,6 +50,7 @@ void BuildMaterialLine(const TConfig& config, std::string& line, const std::int3
 
 void DumpMAT5(TDecoder& d, std::int32_t& material_count) {
   material_count = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@MAT5", {material_count});
   std::string line;
   for (std::int32_t m = 0; m < material_count; ++m) {
     std::int32_t words[kMaterialWords] = {};

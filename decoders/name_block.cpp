@@ -5,17 +5,19 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
+#include "decoders/exact_lines.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 
 namespace tessel {
 
 void DumpNAME(TDecoder& d) {
-  std::string line("N ");
-  line += ReadZString(d.In);
-  line += "; ";
+  const std::string name = ReadZString(d.In);
   if (!InputEnded(d)) {  // a name cut short is left out
-    if (d.Geometry != nullptr) d.Geometry->PathName(std::string_view(line).substr(2, line.size() - 4));
+    if (d.Geometry != nullptr) d.Geometry->PathName(name);
+    std::string line("N ");
+    AppendInputName(d, line, name);
+    line += "; ";
     WriteText(d.Out, line);
   }
   CheckClosingTag(d, "/NAM");

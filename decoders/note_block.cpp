@@ -6,6 +6,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/count_before_tag.h"
+#include "decoders/exact_lines.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
 #include "io/text_format.h"
@@ -26,7 +27,7 @@ void DumpNOTE(TDecoder& d) {
     line.clear();
     AppendInt(line, value);
     line += "; ";
-    line += text;
+    AppendInputText(d, line, text);
     line += ";\r\n";
     WriteText(d.Out, line);
   }

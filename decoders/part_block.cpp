@@ -8,6 +8,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
+#include "decoders/exact_lines.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
@@ -19,10 +20,10 @@ namespace {
 // An entry: three point indices and the fourth value, 32 bits each.
 constexpr std::int64_t kPartEntryBytes = 4 * 4;
 
-// The material index just read from in.
-void CheckMaterialIndex(TDecoder& d, const TPart& parts, std::int32_t material) {
+// The group's material index, which stood at offset in the input.
+void CheckMaterialIndex(TDecoder& d, const TPart& parts, std::int32_t material, std::int64_t offset) {
   if (material >= parts.MaterialCount) {
-    WriteText(d.Out, MessageStart(d.Config, CP1251("Err: Индекс материала > числа объявленных материалов.\r\n"), OffsetOfLast(d.In, 4)));
+    WriteText(d.Out, MessageStart(d.Config, CP1251("Err: Индекс материала > числа объявленных материалов.\r\n"), offset));
   }
 }
 
@@ -77,8 +78,10 @@ bool ReadOneEntry(TDecoder& d, TPart& parts, std::int32_t material) {
 // entries that were never there.
 void ReadGroup(TDecoder& d, TPart& parts, std::size_t& total) {
   const std::int32_t material = ReadLong(d.In);
-  CheckMaterialIndex(d, parts, material);
+  const std::int64_t material_offset = OffsetOfLast(d.In, 4);
   const std::int32_t count = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@group", {material, count});
+  CheckMaterialIndex(d, parts, material, material_offset);
   std::vector<TPartEntry>& entries = parts.Entries;
   entries.resize(total);
   for (std::int32_t e = 0; e < count && !InputEnded(d); ++e) {
@@ -90,13 +93,15 @@ void ReadGroup(TDecoder& d, TPart& parts, std::size_t& total) {
 
 void ReadPartGroups(TDecoder& d, TPart& parts, std::size_t& total) {
   const std::int32_t group_count = ReadWord(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@part", {group_count});
   for (std::int32_t g = 0; g < group_count && !InputEnded(d); ++g) ReadGroup(d, parts, total);
 }
 
 // The value between two parts of one PART block: its meaning is unknown,
 // so it is read and passed over with a note.
 void ReadPartSeparator(TDecoder& d) {
-  ReadLong(d.In);
+  const std::int32_t value = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@sep", {value});
   // The "c" in the second word is the Latin letter, as the line has always
   // been written.
   WriteText(d.Out, MessageStart(d.Config, CP1251("//Note: Ра" "c" "щепленная таблица PART. (Не отлажено!)\r\n"), OffsetOfLast(d.In, 4)));
@@ -108,6 +113,7 @@ void ReadPART(TDecoder& d, TBodyModel& body) {
   TPart& parts = body.BodyParts;
   parts.PartCount = ReadLong(d.In);
   parts.PartValue = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@PART", {parts.PartCount, parts.PartValue});
   std::size_t total = 0;
   const std::int64_t part_count = parts.PartCount;
   for (std::int64_t k = 1; k <= part_count && !InputEnded(d); ++k) {

@@ -7,6 +7,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/block_tags.h"
+#include "decoders/exact_lines.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
@@ -18,28 +19,46 @@ namespace {
 
 constexpr std::int32_t kTagClosePAT = MakeTag("/PAT");
 
+// The path's first four values.
+struct TPathHeader {
+  std::int32_t p = 0;
+  std::int32_t b = 0;
+  std::int32_t c = 0;
+  std::int32_t f = 0;
+  bool whole = false;  // false when the input ended inside them
+};
+
+TPathHeader ReadPathHeader(TInStream& in) {
+  TPathHeader header;
+  header.p = ReadLong(in);
+  header.b = ReadLong(in);
+  header.c = ReadLong(in);
+  header.f = ReadLong(in);
+  header.whole = !in.PastEnd();
+  return header;
+}
+
 // Writes "P ..; B ..; [C ..; ][F ..; ]" without a line end: the name, the
 // constants and the extra-tag text complete the line.
-void WritePathHeader(TDecoder& d) {
-  const std::int32_t p = ReadLong(d.In);
-  const std::int32_t b = ReadLong(d.In);
-  const std::int32_t c = ReadLong(d.In);
-  const std::int32_t f = ReadLong(d.In);
-  if (InputEnded(d)) return;  // the header was cut short
-  if (d.Geometry != nullptr) d.Geometry->BeginPath(p);
+void WritePathHeader(TDecoder& d, const TPathHeader& header) {
+  if (!header.whole) {  // the header was cut short
+    InputEnded(d);
+    return;
+  }
+  if (d.Geometry != nullptr) d.Geometry->BeginPath(header.p);
   std::string line("P ");
-  AppendInt(line, p);
+  AppendInt(line, header.p);
   line += "; B ";
-  AppendInt(line, b);
+  AppendInt(line, header.b);
   line += "; ";
-  if (c > 0) {
+  if (header.c > 0) {
     line += "C ";
-    AppendInt(line, c);
+    AppendInt(line, header.c);
     line += "; ";
   }
-  if (f > 0) {
+  if (header.f > 0) {
     line += "F ";
-    AppendInt(line, f);
+    AppendInt(line, header.f);
     line += "; ";
   }
   WriteText(d.Out, line);
@@ -92,6 +111,7 @@ void DumpSubBlock(TDecoder& d, std::int32_t tag, TExtraTagLine& extra) {
       DumpEmbeddedModel(d);
       break;
     default:
+      if (ExactOn(d)) WriteExactLine(d, "//@skip", {tag});
       break;
   }
 }
@@ -111,8 +131,10 @@ bool DumpSubBlocks(TDecoder& d, std::int32_t extra_tag) {
 
 void DumpPATH(TDecoder& d) {
   if (d.Config.Verbose) WriteText(d.Out, "// PATH\r\n");
-  WritePathHeader(d);
+  const TPathHeader header = ReadPathHeader(d.In);
   const std::int32_t extra_tag = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@PATH", {header.c, header.f, extra_tag});
+  WritePathHeader(d, header);
   if (!DumpSubBlocks(d, extra_tag)) {
     WriteText(d.Out, MessageStart(d.Config, CP1251("//Err: Отсутствует закрывающий оператор /PAT\r\n"), d.In.Size()));
   }

@@ -9,6 +9,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
+#include "decoders/exact_lines.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
@@ -161,6 +162,7 @@ int PointValueCount(TDecoder& d, std::int32_t point_tag, std::int64_t offset) {
 void ReadPOIN(TDecoder& d, TBodyModel& body) {
   TPoint& table = body.BodyPoints;
   const std::int32_t count = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@POIN", {count});
   const std::size_t room = TableSize(d.In, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
   table.Points.resize(std::min(table.Points.size(), room));  // the records an earlier block left

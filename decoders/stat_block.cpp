@@ -11,6 +11,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/count_before_tag.h"
+#include "decoders/exact_lines.h"
 #include "decoders/tag_params.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
@@ -225,6 +226,7 @@ void DumpSTAT(TDecoder& d) {
     line += "\r\n";
     WriteText(d.Out, line);
   }
+  if (ExactOn(d)) WriteExactLine(d, "//@STAT", {});
   DumpFrames(d, frame_count);
   CheckClosingTag(d, "/STA");
   WriteText(d.Out, "\r\n");

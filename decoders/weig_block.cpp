@@ -7,6 +7,7 @@
 #include "decoders/block_decoders.h"
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
+#include "decoders/exact_lines.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
@@ -123,6 +124,7 @@ void ReadWEIG(TDecoder& d, TBodyModel& body) {
   points.HasWeights = 1;
   body.MergedPoints.HasWeights = 1;
   const std::int32_t point_count = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@WEIG", {point_count});
   std::int64_t dropped = -1;  // the offset of the first entry without its point
   for (std::int32_t k = 0; k < point_count && !InputEnded(d); ++k) {
     k = ReadWholeWeights(d.In, points, k, point_count);
