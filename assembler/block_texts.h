@@ -7,6 +7,7 @@
 // them, with the configuration the dump was made with.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,20 @@ bool AtInfo(const TAssembly& a);
 // "%XX" escapes give their byte; a zero byte or a broken escape is an
 // error at the text's place.
 std::string InputText(TAssembly& a, std::string_view shown, std::size_t at);
+
+// A table row's end: "// <i>" and the line end, for the row numbered i.
+bool RowEnd(TAssembly& a, std::int32_t i);
+// A value followed by "; ", or records "expected <what>".
+bool Field(TAssembly& a, std::int32_t& value, std::string_view what);
+// The raw value behind a number the converted form printed in fixed
+// digits (raw times scale): the one nearest the printed value over scale,
+// checked with the dump's own formatter. nullopt, with an error at the
+// number's place, when no 32-bit value prints as shown.
+std::optional<std::int32_t> FixedRaw(TAssembly& a, std::string_view shown, double scale, std::size_t at,
+                                     std::string_view scale_name);
+// The same for a fixed number at the cursor, up to (not including) stop.
+std::optional<std::int32_t> TakeFixedRaw(TAssembly& a, std::string_view stop, double scale,
+                                         std::string_view scale_name);
 
 // The blocks. Each is entered where the block's text begins and writes the
 // block from its opening tag to its closing tag.

@@ -15,19 +15,52 @@ namespace {
 
 constexpr int kMaterialWords = 24;
 
-// "MATERIAL5: " and the 24 words, each followed by "; ".
+// Word 16's bits that the converted form shows, in the order it shows them.
+constexpr std::uint16_t kShownFlags[3] = {0x02, 0x10, 0x08};
+
+bool MaterialWord(TAssembly& a, TModelBytes& words) {
+  std::uint16_t word = 0;
+  if (!a.Dump.Word(word, "a material word") || !a.Dump.Expect("; ", "\"; \" after a material word")) return false;
+  words.Word(word);
+  return true;
+}
+
+// The three flags of word 16: "f;f;f; ", each 0 or 1.
+bool MaterialFlags(TAssembly& a, TModelBytes& words) {
+  std::uint16_t word = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::uint16_t flag = 0;
+    if (!a.Dump.Word(flag, "a material flag (0 or 1)")) return false;
+    if (flag > 1) a.Dump.Error("a material flag is 0 or 1");
+    if (!a.Dump.Expect(i < 2 ? ";" : "; ", "\";\" after a material flag")) return false;
+    if (flag == 1) word |= kShownFlags[i];
+  }
+  words.Word(word);
+  return true;
+}
+
+// The 24 words of the plain form; in the converted form words 0 to 10, 12
+// to 15, the flags of word 16 and words 17 to 23 (word 11 and word 16's
+// other bits are not shown: they are 0).
+bool MaterialWords(TAssembly& a, TModelBytes& words) {
+  for (int i = 0; i < kMaterialWords; ++i) {
+    if (!a.Config.Convert) {
+      if (!MaterialWord(a, words)) return false;
+    } else if (i == 11) {
+      words.Word(0);
+    } else if (i == 16) {
+      if (!MaterialFlags(a, words)) return false;
+    } else if (!MaterialWord(a, words)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void AssembleMaterial(TAssembly& a, TModelBytes& model) {
   a.Dump.Require("MATERIAL5: ", "a material line (MATERIAL5:)");
   TModelBytes words;
-  for (int i = 0; i < kMaterialWords; ++i) {
-    std::uint16_t word = 0;
-    if (!a.Dump.Word(word, "a material word") || !a.Dump.Expect("; ", "\"; \" after a material word")) {
-      a.Dump.SkipLine();
-      return;
-    }
-    words.Word(word);
-  }
-  if (a.Dump.LineEnd()) {
+  if (MaterialWords(a, words) && a.Dump.LineEnd()) {
     model.Append(words);
   } else {
     a.Dump.SkipLine();

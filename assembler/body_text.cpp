@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembler/block_texts.h"
+#include "assembler/converted_body.h"
 #include "io/cp1251.h"
 
 namespace tessel {
@@ -32,7 +34,7 @@ struct TPartLayout {
   std::vector<std::int32_t> Separators;    // the value between two parts
 };
 
-using TEntry = std::array<std::int32_t, 5>;  // material, three points, extra
+using TEntry = TEntryRow;
 
 // What one body's text holds.
 struct TBodyText {
@@ -52,25 +54,6 @@ struct TBodyText {
   std::size_t WeightsOfCount = 0;  // bytes of the first WeightCount rows
   std::vector<TEntry> Entries;
 };
-
-// "// <i>" and the line end after a table row numbered i.
-bool RowEnd(TAssembly& a, std::int32_t i) {
-  const std::size_t at = a.Dump.Position();
-  std::int32_t number = 0;
-  if (!a.Dump.Expect("// ", "\"// \" and the row's number") || !a.Dump.Int32(number, "the row's number")) {
-    return false;
-  }
-  if (number != i) {
-    a.Dump.ErrorAt(at, "the row is numbered " + std::to_string(number) + " where row " + std::to_string(i) +
-                           " stands: a row is missing or one too many");
-  }
-  return a.Dump.LineEnd();
-}
-
-// A value followed by "; ".
-bool Field(TAssembly& a, std::int32_t& value, std::string_view what) {
-  return a.Dump.Int32(value, what) && a.Dump.Expect("; ", "\"; \" after " + std::string(what));
-}
 
 // An Exact line "//@<key> n [n]" at the cursor.
 std::int32_t ExactNumber(TAssembly& a, std::string_view what) {
@@ -385,16 +368,32 @@ void CheckExactCounts(TAssembly& a, const TBodyText& body) {
   }
 }
 
-void AssembleOneBody(TAssembly& a, TModelBytes& model) {
+// The converted tables, with the points laid out for them.
+void ReadConvertedTables(TAssembly& a, std::int32_t material_count, TBodyText& body) {
+  TBodyTables tables;
+  AssembleConvertedTables(a, material_count, tables);
+  body.PointRows = tables.PointRows;
+  body.Points = std::move(tables.Points);
+  body.HasWeights = tables.HasWeights;
+  body.WeightRows = tables.WeightRows;
+  body.Weights = std::move(tables.Weights);
+  body.Entries = std::move(tables.Entries);
+}
+
+void AssembleOneBody(TAssembly& a, std::int32_t material_count, TModelBytes& model) {
   TBodyText body;
   if (!a.Dump.Int32(body.First, "a body's header (n; // n Automatic body size)")) throw TStructureLost();
   a.Dump.Require("; // ", "\"; // \" in the body's header line");
   body.Second = ExactNumber(a, "the body header's second value");
   a.Dump.Require(" Automatic body size\r\n", "\" Automatic body size\" after the body's header values");
   ReadWhileRead(a, body);
-  ReadPointTable(a, body);
-  ReadWeightTable(a, body);
-  ReadPartTable(a, body);
+  if (a.Config.Convert) {
+    ReadConvertedTables(a, material_count, body);
+  } else {
+    ReadPointTable(a, body);
+    ReadWeightTable(a, body);
+    ReadPartTable(a, body);
+  }
   if (a.Exact) {
     CheckExactCounts(a, body);
   } else {
@@ -454,14 +453,14 @@ bool NextBodyFollows(TAssembly& a, std::int32_t count, std::int32_t read) {
 
 }  // namespace
 
-void AssembleBODY(TAssembly& a, TModelBytes& model, [[maybe_unused]] std::int32_t material_count) {
+void AssembleBODY(TAssembly& a, TModelBytes& model, std::int32_t material_count) {
   const std::int32_t count = BodyCount(a);
   TModelBytes bodies;
   std::int32_t read = 0;
   if (count != 0) {
     SkipComments(a, false);
     do {
-      AssembleOneBody(a, bodies);
+      AssembleOneBody(a, material_count, bodies);
       ++read;
     } while (NextBodyFollows(a, count, read));
   }

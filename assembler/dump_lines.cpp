@@ -1,11 +1,13 @@
 // tessel: dumps X2 BOB model files as commented text.
 // What every block reader of the assembler shares: comment lines, INFO
-// texts and the input's texts with their Exact escapes.
+// texts, the input's texts with their Exact escapes, table rows and the
+// raw values behind scaled numbers.
 
 #include <cstdint>
 #include <string>
 
 #include "assembler/block_texts.h"
+#include "assembler/raw_values.h"
 
 namespace tessel {
 
@@ -54,6 +56,43 @@ std::string InputText(TAssembly& a, std::string_view shown, std::size_t at) {
     text += c;
   }
   return text;
+}
+
+bool RowEnd(TAssembly& a, std::int32_t i) {
+  const std::size_t at = a.Dump.Position();
+  std::int32_t number = 0;
+  if (!a.Dump.Expect("// ", "\"// \" and the row's number") || !a.Dump.Int32(number, "the row's number")) {
+    return false;
+  }
+  if (number != i) {
+    a.Dump.ErrorAt(at, "the row is numbered " + std::to_string(number) + " where row " + std::to_string(i) +
+                           " stands: a row is missing or one too many");
+  }
+  return a.Dump.LineEnd();
+}
+
+bool Field(TAssembly& a, std::int32_t& value, std::string_view what) {
+  return a.Dump.Int32(value, what) && a.Dump.Expect("; ", "\"; \" after " + std::string(what));
+}
+
+std::optional<std::int32_t> FixedRaw(TAssembly& a, std::string_view shown, double scale, std::size_t at,
+                                     std::string_view scale_name) {
+  const std::optional<std::int32_t> raw = NthRaw(RawRangeForFixed(shown, scale), 0);
+  if (!raw) {
+    a.Dump.ErrorAt(at, "no 32-bit value times " + std::string(scale_name) + " prints as " + std::string(shown));
+  }
+  return raw;
+}
+
+std::optional<std::int32_t> TakeFixedRaw(TAssembly& a, std::string_view stop, double scale,
+                                         std::string_view scale_name) {
+  const std::size_t at = a.Dump.Position();
+  const std::optional<std::string_view> shown = a.Dump.TakeUntil(stop);
+  if (!shown) {
+    a.Dump.Error("expected a number in fixed digits and \"" + std::string(stop) + "\"");
+    return std::nullopt;
+  }
+  return FixedRaw(a, *shown, scale, at, scale_name);
 }
 
 }  // namespace tessel

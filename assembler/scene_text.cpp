@@ -3,6 +3,7 @@
 // per path the header, the NAME, CONS, NOTE, STAT and embedded BOB1 blocks
 // in the order they stand, and the values the path passed over (Exact).
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "assembler/block_texts.h"
 #include "assembler/raw_values.h"
 #include "config/config_list.h"
+#include "decoders/block_decoders.h"
 #include "io/cp1251.h"
 #include "io/text_format.h"
 
@@ -61,39 +63,53 @@ void CountBefore(TAssembly& a, TPathText& path, std::int32_t count, std::int32_t
 
 // ---- the extra-tag text -------------------------------------------------------
 
-// The text the decoder writes for an extra-tag value.
-std::string ExtraText(const TConfig& config, std::int32_t extra) {
-  if (extra <= 0) return {};
-  if (extra <= 0xFF) {
-    std::string key("N");
-    AppendHexByte(key, static_cast<std::uint8_t>(extra));
-    if (std::string text(config.ConfigList.Value(key)); !text.empty()) return text;
+bool IsHexDigits(std::string_view digits) {
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// A message text without the input offset that Offsets=On puts after its
+// first ": " ("@" and eight or sixteen hexadecimal digits, then a blank):
+// the offset of the model written is not the offset of the model dumped.
+std::string_view WithoutOffset(const TConfig& config, std::string_view text, std::string& room) {
+  const std::size_t colon = text.find(": ");
+  if (!config.Offsets || colon == std::string_view::npos) return text;
+  const std::string_view rest = text.substr(colon + 2);
+  for (const std::size_t digits : {8, 16}) {
+    if (rest.size() > digits + 1 && rest[0] == '@' && rest[digits + 1] == ' ' && IsHexDigits(rest.substr(1, digits))) {
+      room = std::string(text.substr(0, colon + 2)) + std::string(rest.substr(digits + 2));
+      return room;
+    }
   }
-  std::string line(CP1251("//Доп. тег = "));
-  if (extra > 0xFF) {
-    AppendHexLong(line, extra);
-  } else {
-    AppendHexByte(line, static_cast<std::uint8_t>(extra));
+  return text;
+}
+
+bool IsExtraText(const TConfig& config, std::int32_t extra, std::string_view text) {
+  std::string room, written_room;
+  const std::string written = ExtraTagText(config, extra, 0);
+  return WithoutOffset(config, written, written_room) == WithoutOffset(config, text, room);
+}
+
+// The value a fallback text names: the first eight hexadecimal digits after
+// a blank and before a '.'.
+std::optional<std::int32_t> FallbackValue(std::string_view text) {
+  for (std::size_t at = text.find(' '); at != std::string_view::npos && at + 9 < text.size(); at = text.find(' ', at + 1)) {
+    const std::string_view digits = text.substr(at + 1, 8);
+    if (text[at + 9] != '.' || !IsHexDigits(digits)) continue;
+    std::uint32_t value = 0;
+    for (const char c : digits) value = value << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+    return static_cast<std::int32_t>(value);
   }
-  return line + ".";
+  return std::nullopt;
 }
 
 // The smallest extra-tag value whose text is this one; nullopt for none.
 std::optional<std::int32_t> ExtraOfText(const TConfig& config, std::string_view text) {
   if (text.empty()) return 0;
   for (std::int32_t extra = 1; extra <= 0xFF; ++extra) {
-    if (ExtraText(config, extra) == text) return extra;
+    if (IsExtraText(config, extra, text)) return extra;
   }
-  const std::string_view fallback = CP1251("//Доп. тег = ");
-  if (text.starts_with(fallback) && text.size() == fallback.size() + 9 && text.back() == '.') {
-    std::uint32_t value = 0;
-    for (char c : text.substr(fallback.size(), 8)) {
-      const bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-      if (!digit) return std::nullopt;
-      value = value << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-    }
-    return static_cast<std::int32_t>(value);
-  }
+  const std::optional<std::int32_t> named = FallbackValue(text);
+  if (named && IsExtraText(config, *named, text)) return named;
   return std::nullopt;
 }
 
@@ -101,7 +117,7 @@ std::optional<std::int32_t> ExtraOfText(const TConfig& config, std::string_view 
 void ReadExtraText(TAssembly& a, TPathText& path) {
   path.ExtraWritten = true;
   if (a.Exact) {
-    a.Dump.Require(ExtraText(a.Config, path.Extra) + "\r\n", "the extra-tag text of //@PATH's value");
+    a.Dump.Require(ExtraTagText(a.Config, path.Extra, 0) + "\r\n", "the extra-tag text of //@PATH's value");
     return;
   }
   const std::size_t at = a.Dump.Position();
@@ -140,10 +156,8 @@ std::int32_t ReadConsValue(TAssembly& a, double k) {
       a.Dump.ErrorAt(at, "the constant's value " + std::string(*shown) + " is not its raw value " +
                              std::to_string(raw) + " times K");
     }
-  } else if (const std::optional<std::int32_t> found = NthRaw(RawRangeForFixed(*shown, k), 0)) {
-    raw = *found;
   } else {
-    a.Dump.ErrorAt(at, "no 32-bit value times K prints as " + std::string(*shown));
+    raw = FixedRaw(a, *shown, k, at, "K").value_or(0);
   }
   a.Dump.Require("; ", "\"; \" after a constant's value");
   return raw;

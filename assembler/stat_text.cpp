@@ -45,14 +45,13 @@ std::optional<std::int32_t> ReadValue(TAssembly& a, const TFmtGroup& group) {
     return std::nullopt;
   }
   a.Dump.Take(";");
-  TRawRange range;
-  if (group.AsFloat) {
-    range = RawRangeForFixed(*shown, group.Scale);
-  } else if (std::optional<std::int64_t> printed = TDumpCursor(*shown).TakeInt()) {
-    range = RawRangeForRounded(*printed, group.Scale);
+  if (group.AsFloat) return FixedRaw(a, *shown, group.Scale, at, "the format's constant");
+  std::optional<std::int32_t> raw;
+  TDumpCursor number(*shown);
+  if (const std::optional<std::int64_t> printed = number.TakeInt(); printed && number.AtEnd()) {
+    raw = NthRaw(RawRangeForRounded(*printed, group.Scale), 0);
   }
-  const std::optional<std::int32_t> raw = NthRaw(range, 0);
-  if (!raw) a.Dump.ErrorAt(at, "no 32-bit value times the format's constant prints as " + std::string(*shown));
+  if (!raw) a.Dump.ErrorAt(at, "no 32-bit value times the format's constant rounds to " + std::string(*shown));
   return raw;
 }
 

@@ -7,6 +7,7 @@
 // reading the value where its closing tag should stand.
 
 #include <cstdint>
+#include <string>
 
 #include "decoders/body_model.h"
 #include "decoders/decoder.h"
@@ -35,7 +36,10 @@ void DumpPATH(TDecoder& d);
 void DumpNAME(TDecoder& d);
 void DumpCONS(TDecoder& d);
 void DumpNOTE(TDecoder& d);
-// The extra-tag text of a path whose value stood at offset in the input.
+// The extra-tag text of a path whose value stood at offset in the input,
+// without its line end (empty for a value of 0 or below).
+std::string ExtraTagText(const TConfig& config, std::int32_t extra_tag, std::int64_t offset);
+// The extra-tag text and the line end.
 void WriteExtraTag(TDecoder& d, std::int32_t extra_tag, std::int64_t offset);
 // Frames of tagged parameter records, "/STA".
 void DumpSTAT(TDecoder& d);

@@ -44,14 +44,17 @@ void AppendFallback(const TConfig& config, std::string& line, std::int32_t extra
 
 }  // namespace
 
-void WriteExtraTag(TDecoder& d, std::int32_t extra_tag, std::int64_t offset) {
+std::string ExtraTagText(const TConfig& config, std::int32_t extra_tag, std::int64_t offset) {
   std::string line;
   if (extra_tag > 0) {
-    line = ConfiguredText(d.Config, extra_tag);
-    if (line.empty()) AppendFallback(d.Config, line, extra_tag, offset);
+    line = ConfiguredText(config, extra_tag);
+    if (line.empty()) AppendFallback(config, line, extra_tag, offset);
   }
-  line += "\r\n";
-  WriteText(d.Out, line);
+  return line;
+}
+
+void WriteExtraTag(TDecoder& d, std::int32_t extra_tag, std::int64_t offset) {
+  WriteText(d.Out, ExtraTagText(d.Config, extra_tag, offset) + "\r\n");
 }
 
 }  // namespace tessel
