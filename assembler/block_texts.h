@@ -36,6 +36,8 @@ std::string InputText(TAssembly& a, std::string_view shown, std::size_t at);
 
 // A table row's end: "// <i>" and the line end, for the row numbered i.
 bool RowEnd(TAssembly& a, std::int32_t i);
+// The "; " after a value, or records that it is missing after what.
+bool FieldEnd(TAssembly& a, std::string_view what);
 // A value followed by "; ", or records "expected <what>".
 bool Field(TAssembly& a, std::int32_t& value, std::string_view what);
 // The raw value behind a number the converted form printed in fixed

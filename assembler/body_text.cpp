@@ -170,7 +170,8 @@ void ReadPointRow(TAssembly& a, TBodyText& body) {
     a.Dump.ErrorAt(at, "point tag " + std::to_string(tag) + " is none of 25, 27 and 31");
     return a.Dump.SkipLine();
   }
-  TModelBytes row;
+  // Written as it is read: after an error in the row no model is written.
+  TModelBytes& row = body.Points;
   row.Word(static_cast<std::uint16_t>(tag));
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t value = 0;
@@ -178,7 +179,6 @@ void ReadPointRow(TAssembly& a, TBodyText& body) {
     row.Long(value);
   }
   if (!RowEnd(a, body.PointRows)) return a.Dump.SkipLine();
-  body.Points.Append(row);
 }
 
 void ReadPointTable(TAssembly& a, TBodyText& body) {
@@ -195,7 +195,7 @@ void ReadWeightRow(TAssembly& a, TBodyText& body) {
   if (!a.Dump.Word(count, "the point's weight count") || !a.Dump.Expect("; ", "\"; \" after the weight count")) {
     return a.Dump.SkipLine();
   }
-  TModelBytes row;
+  TModelBytes& row = body.Weights;  // as the points: written as read
   row.Word(count);
   for (std::uint16_t i = 0; i < count; ++i) {
     std::uint16_t bone = 0;
@@ -212,7 +212,6 @@ void ReadWeightRow(TAssembly& a, TBodyText& body) {
     a.Dump.Error("point " + std::to_string(body.WeightRows) + " has weights but the weight table lists " +
                  std::to_string(body.WeightCount) + " points (//@WEIG)");
   }
-  body.Weights.Append(row);
 }
 
 void ReadWeightTable(TAssembly& a, TBodyText& body) {
@@ -455,18 +454,18 @@ bool NextBodyFollows(TAssembly& a, std::int32_t count, std::int32_t read) {
 
 void AssembleBODY(TAssembly& a, TModelBytes& model, std::int32_t material_count) {
   const std::int32_t count = BodyCount(a);
-  TModelBytes bodies;
+  model.Tag("BODY");
+  const std::size_t count_at = model.Bytes().size();
+  model.Word(0);  // the count, once the bodies are counted
   std::int32_t read = 0;
   if (count != 0) {
     SkipComments(a, false);
     do {
-      AssembleOneBody(a, material_count, bodies);
+      AssembleOneBody(a, material_count, model);
       ++read;
     } while (NextBodyFollows(a, count, read));
   }
-  model.Tag("BODY");
-  model.Word(static_cast<std::uint16_t>(count >= 0 ? count : read));
-  model.Append(bodies);
+  model.PutWord(count_at, static_cast<std::uint16_t>(count >= 0 ? count : read));
   model.Tag("/BOD");
 }
 

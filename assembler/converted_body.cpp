@@ -81,7 +81,7 @@ bool Int64Field(TAssembly& a, std::int64_t& value, std::string_view what) {
     return false;
   }
   value = *number;
-  return a.Dump.Expect("; ", "\"; \" after " + std::string(what));
+  return FieldEnd(a, what);
 }
 
 // ---- the point table: "X; Y; Z; // i", then the end row --------------------
@@ -109,7 +109,9 @@ void ReadPositions(TAssembly& a, TTablesText& text) {
 // ---- the weight table: "bone; weight; ... -1; // i", then "-1;" ------------
 
 void ReadWeightRow(TAssembly& a, TTablesText& text, TFixedRaws& weights) {
-  TModelBytes row;
+  TModelBytes& row = text.WeightRows;  // written as read: after an error no model is written
+  const std::size_t count_at = row.Bytes().size();
+  row.Word(0);  // the count, once the weights are counted
   std::uint16_t count = 0;
   while (!a.Dump.Take("-1; ")) {
     std::uint16_t bone = 0;
@@ -123,10 +125,8 @@ void ReadWeightRow(TAssembly& a, TTablesText& text, TFixedRaws& weights) {
     row.Word(bone);
     row.Long(*weight);
   }
+  row.PutWord(count_at, count);
   if (!RowEnd(a, static_cast<std::int32_t>(text.WeightStarts.size() - 1))) return a.Dump.SkipLine();
-  TModelBytes& rows = text.WeightRows;
-  rows.Word(count);
-  rows.Append(row);
 }
 
 void ReadWeights(TAssembly& a, TTablesText& text) {

@@ -3,7 +3,6 @@
 
 #include "assembler/dump_cursor.h"
 
-#include <charconv>
 #include <limits>
 
 namespace tessel {
@@ -24,18 +23,23 @@ std::string Shown(std::string_view rest) {
 }  // namespace
 
 void TDumpCursor::Advance(std::size_t count) {
-  const std::size_t end = pos_ + count;
-  for (std::size_t lf = text_.find('\n', pos_); lf != std::string_view::npos && lf < end;
-       lf = text_.find('\n', lf + 1)) {
+  // Only the bytes passed over are searched: a number in a long line costs
+  // its own length, not the rest of the line's.
+  const std::string_view passed = text_.substr(pos_, count);
+  for (std::size_t lf = passed.find('\n'); lf != std::string_view::npos; lf = passed.find('\n', lf + 1)) {
     ++line_;
-    line_start_ = lf + 1;
+    line_start_ = pos_ + lf + 1;
   }
-  pos_ = end;
+  pos_ += passed.size();
 }
 
 bool TDumpCursor::Take(std::string_view literal) {
   if (!Peek(literal)) return false;
-  Advance(literal.size());
+  if (literal.find('\n') != std::string_view::npos) {
+    Advance(literal.size());
+  } else {
+    pos_ += literal.size();
+  }
   return true;
 }
 
@@ -50,14 +54,19 @@ void TDumpCursor::Require(std::string_view literal, std::string_view what) {
 }
 
 std::optional<std::int64_t> TDumpCursor::TakeInt() {
-  const char* begin = text_.data() + pos_;
-  const char* end = text_.data() + text_.size();
-  if (begin == end || (*begin != '-' && (*begin < '0' || *begin > '9'))) return std::nullopt;
+  // Digits hold no line end, so the cursor moves on without a search.
+  constexpr int kMostDigits = 18;  // any such number fits 64 bits
+  const std::string_view rest = text_.substr(pos_);
+  const bool negative = rest.starts_with('-');
+  std::size_t i = negative ? 1 : 0;
   std::int64_t value = 0;
-  const auto [stop, failure] = std::from_chars(begin, end, value);
-  if (failure != std::errc()) return std::nullopt;
-  Advance(static_cast<std::size_t>(stop - begin));
-  return value;
+  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
+    if (i - negative >= kMostDigits) return std::nullopt;
+    value = value * 10 + (rest[i] - '0');
+  }
+  if (i == static_cast<std::size_t>(negative)) return std::nullopt;
+  pos_ += i;
+  return negative ? -value : value;
 }
 
 bool TDumpCursor::Int32(std::int32_t& value, std::string_view what) {

@@ -71,8 +71,13 @@ bool RowEnd(TAssembly& a, std::int32_t i) {
   return a.Dump.LineEnd();
 }
 
+bool FieldEnd(TAssembly& a, std::string_view what) {
+  if (a.Dump.Take("; ")) return true;  // the message is built only for an error
+  return a.Dump.Expect("; ", "\"; \" after " + std::string(what));
+}
+
 bool Field(TAssembly& a, std::int32_t& value, std::string_view what) {
-  return a.Dump.Int32(value, what) && a.Dump.Expect("; ", "\"; \" after " + std::string(what));
+  return a.Dump.Int32(value, what) && FieldEnd(a, what);
 }
 
 std::optional<std::int32_t> FixedRaw(TAssembly& a, std::string_view shown, double scale, std::size_t at,

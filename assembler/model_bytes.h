@@ -22,6 +22,11 @@ class TModelBytes {
     const char bytes[2] = {static_cast<char>(value >> 8), static_cast<char>(value)};
     bytes_.append(bytes, 2);
   }
+  // Writes a word over the two bytes at offset, written before.
+  void PutWord(std::size_t offset, std::uint16_t value) {
+    bytes_[offset] = static_cast<char>(value >> 8);
+    bytes_[offset + 1] = static_cast<char>(value);
+  }
   // The four characters of a tag, first character first.
   void Tag(std::string_view tag) { bytes_.append(tag.substr(0, 4)); }
   // The text and its zero byte; the text holds no zero byte.

@@ -249,6 +249,20 @@ bool AtExtraText(const TAssembly& a) {
   return AtLineBlock({ahead, a.Config, a.Exact});
 }
 
+// The path's extra-tag text stands at the cursor, not yet read. With Exact
+// the value is known, and its text (written when the first CONS, NOTE,
+// STAT or BOB1 block comes) stands here when one of those blocks follows:
+// a path of none of them has no text, whatever its value.
+bool ExtraTextStands(const TAssembly& a, const TPathText& path) {
+  if (path.ExtraWritten) return false;
+  if (!a.Exact) return AtExtraText(a) && !a.Dump.Peek("// End PATH\r\n");
+  const std::string text = ExtraTagText(a.Config, path.Extra, 0) + "\r\n";
+  if (!a.Dump.Peek(text)) return false;
+  TDumpCursor ahead = a.Dump;
+  ahead.Take(text);
+  return AtLineBlock({ahead, a.Config, a.Exact});
+}
+
 // One sub-block or passed-over value; false at the path's end.
 bool ReadPathItem(TAssembly& a, TPathText& path) {
   TDumpCursor& d = a.Dump;
@@ -259,7 +273,7 @@ bool ReadPathItem(TAssembly& a, TPathText& path) {
   } else if (a.Exact && d.Take("//@skip ")) {
     path.Blocks.Long(Number(a, "a passed-over value"));
     d.Require("\r\n", "the end of the line");
-  } else if (!path.ExtraWritten && AtExtraText(a) && !d.Peek("// End PATH\r\n")) {
+  } else if (ExtraTextStands(a, path)) {
     ReadExtraText(a, path);
   } else if (d.Take(kNoteStart)) {
     ReadNotes(a, path);
