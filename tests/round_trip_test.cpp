@@ -91,7 +91,8 @@ std::string AssembledOrErrors(const std::string& dump, const TConfig& config) {
   if (result.ErrorCount == 0) return result.Model;
   std::string text = "(errors)";
   for (const TDumpError& error : result.Errors) {
-    text += " " + std::to_string(error.Line) + ":" + std::to_string(error.Column) + ": " + error.Message + ";";
+    text.append(" ").append(std::to_string(error.Line)).append(":").append(std::to_string(error.Column));
+    text.append(": ").append(error.Message).append(";");
   }
   return text;
 }
@@ -156,7 +157,7 @@ constexpr const char* kModelOrderFault =
     "empty material table is read as an INFO text";
 
 TEST_P(PlainRoundTrip, WithoutExactTheAssembledModelDumpsAlike) {
-  GTEST_SKIP() << kModelOrderFault;
+  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kModelOrderFault;
   const wellformed::TOptions options{.TextBreaks = false};
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) ExpectSameDump(wellformed::WellFormedModel(seed, options), seed);
 }
@@ -176,18 +177,18 @@ constexpr const char* kPathHeaderFault =
     "line is passed over as a comment";
 
 TEST_P(PlainRoundTrip, ExactGivesEverySceneBack) {
-  GTEST_SKIP() << kPathHeaderFault;
+  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kPathHeaderFault;
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) ExpectExactGivesInput(wellformed::WellFormedScene(seed), seed);
 }
 
 TEST_P(PlainRoundTrip, WithoutExactTheAssembledSceneDumpsAlike) {
-  GTEST_SKIP() << kPathHeaderFault;
+  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kPathHeaderFault;
   const wellformed::TOptions options{.TextBreaks = false};
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) ExpectSameDump(wellformed::WellFormedScene(seed, options), seed);
 }
 
 TEST_P(PlainRoundTrip, WithoutExactDefaultsOnlyScenesComeBack) {
-  GTEST_SKIP() << kPathHeaderFault;
+  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kPathHeaderFault;
   const wellformed::TOptions options{.DefaultsOnly = true};
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
     ExpectDefaultsGiveInput(wellformed::WellFormedScene(seed, options), seed);
@@ -240,7 +241,7 @@ class AssemblerFaults : public testing::TestWithParam<TFaultCase> {};
 
 // With Exact the model comes back; without it, a model that dumps alike.
 TEST_P(AssemblerFaults, SmallestInputComesBack) {
-  GTEST_SKIP() << GetParam().reason;
+  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << GetParam().reason;
   const TFaultCase& c = GetParam();
   const std::string input = BuildFixture(c.input);
   const std::string ini = PlainIni("[Dump]\r\nN0A=track ten\r\n", {c.verbose, "Off"}, c.exact);
