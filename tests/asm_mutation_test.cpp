@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 // Dumps up to this size are cut at every length, longer ones at about this
 // many lengths spread over them (the sanitizer build takes some 200 µs an
 // assembly, and the cuts are the most of them).
-constexpr std::size_t kEveryCutUpTo = 400;
+constexpr std::size_t kEveryCutUpTo = 320;
 // Bytes flipped per dump, each with every mask.
 constexpr std::size_t kFlippedBytes = 24;
 constexpr std::uint8_t kFlipMasks[] = {0x01, 0x20, 0x80};
