@@ -27,10 +27,11 @@ namespace {
 
 // The assembly's time: at most this much per dump byte and a fixed part.
 // Far above what any dump needs in the fuzzer's sanitizer build with a
-// fuzzing process on every core (below 1 µs per byte there), so that only
-// an assembly whose time grows faster than its dump breaks it: one that is
-// quadratic in a line's or the dump's length reaches it at a few hundred KB.
-constexpr std::int64_t kNanosPerDumpByte = 10'000;
+// fuzzing process on every core (the 233 MB dumps of the benchmark take
+// 7 ns a byte in the Release build, about ten times that there), so that
+// only an assembly whose time grows faster than its dump breaks it: one
+// that is quadratic in a line's length reaches it at about a MB.
+constexpr std::int64_t kNanosPerDumpByte = 1'000;
 constexpr std::int64_t kFixedNanos = 1'000'000'000;
 
 std::vector<std::string>& Configs() {
