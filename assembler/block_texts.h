@@ -34,6 +34,19 @@ bool AtInfo(const TAssembly& a);
 // error at the text's place.
 std::string InputText(TAssembly& a, std::string_view shown, std::size_t at);
 
+// Whether a table row just read counts as a row: one read without an error
+// does, and so does a faulty one that ends in its number ("// <n>"), so that
+// the rows after it keep their numbers; a stray line does not.
+class TRowCheck {
+ public:
+  explicit TRowCheck(const TAssembly& a);
+  bool Counts(const TAssembly& a) const { return numbered_ || a.Dump.ErrorCount() == errors_; }
+
+ private:
+  bool numbered_;
+  std::size_t errors_;
+};
+
 // A table row's end: "// <i>" and the line end, for the row numbered i.
 bool RowEnd(TAssembly& a, std::int32_t i);
 // The "; " after a value, or records that it is missing after what.

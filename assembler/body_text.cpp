@@ -46,6 +46,7 @@ struct TBodyText {
   std::int32_t WeightCount = 0;  // the Exact line's
   TPartLayout Layout;            // with Exact
   std::int32_t SplitNotes = 0;   // without Exact: the parts less one
+  bool PartsBeforeBone = false;  // without Exact: a PART block's lines stand before the bone list
   std::int32_t PointRows = 0;
   TModelBytes Points;
   bool HasWeights = false;
@@ -119,6 +120,16 @@ bool AtSplitNote(const TAssembly& a) {
   return a.Dump.Peek("//Note: ") && a.Dump.RestOfLine().find(CP1251("щепленная таблица PART")) != std::string_view::npos;
 }
 
+bool HasBone(const TBodyText& body) {
+  return std::find(body.Order.begin(), body.Order.end(), TSubBlock::Bone) != body.Order.end();
+}
+
+// A line the PART block wrote while it was read: before the bone list, the
+// PART block came first.
+void NotePartLine(TBodyText& body) {
+  if (!HasBone(body)) body.PartsBeforeBone = true;
+}
+
 // Everything between the header line and the point table.
 void ReadWhileRead(TAssembly& a, TBodyText& body) {
   for (;;) {
@@ -137,10 +148,12 @@ void ReadWhileRead(TAssembly& a, TBodyText& body) {
       body.Order.push_back(TSubBlock::Parts);
     } else if (a.Exact && (a.Dump.Peek("//@part ") || a.Dump.Peek("//@group ") || a.Dump.Peek("//@sep "))) {
       ReadExactPartLine(a, body.Layout);
-    } else if (a.Dump.Peek("Err: ")) {
+    } else if (a.Dump.Peek("Err: ")) {  // only a PART block writes these
+      NotePartLine(body);
       a.Dump.SkipLine();
     } else if (AtSplitNote(a)) {
       ++body.SplitNotes;
+      NotePartLine(body);
       a.Dump.SkipLine();
     } else if (a.Dump.Peek("//") && !a.Dump.Peek("//@")) {
       a.Dump.SkipLine();
@@ -183,8 +196,10 @@ void ReadPointRow(TAssembly& a, TBodyText& body) {
 
 void ReadPointTable(TAssembly& a, TBodyText& body) {
   SkipComments(a, false);
-  for (; !a.Dump.AtEnd() && !a.Dump.Peek("\r\n"); ++body.PointRows) {
+  while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
+    const TRowCheck row(a);
     ReadPointRow(a, body);
+    if (row.Counts(a)) ++body.PointRows;
     SkipComments(a, false);
   }
   a.Dump.Require("\r\n\r\n", "the two empty lines after the point table");
@@ -219,9 +234,11 @@ void ReadWeightTable(TAssembly& a, TBodyText& body) {
   body.HasWeights = true;
   const std::int32_t count = ExactNumber(a, "the weight table's point count");
   a.Dump.Require(";\r\n", "\";\" after the weight table's point count");
-  for (; !a.Dump.AtEnd() && !a.Dump.Peek("\r\n"); ++body.WeightRows) {
+  while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
     if (body.WeightRows == body.WeightCount) body.WeightsOfCount = body.Weights.Bytes().size();
+    const TRowCheck row(a);
     ReadWeightRow(a, body);
+    if (row.Counts(a)) ++body.WeightRows;
   }
   if (body.WeightRows <= body.WeightCount) body.WeightsOfCount = body.Weights.Bytes().size();
   if (count != body.WeightRows || count != body.PointRows) {
@@ -231,15 +248,18 @@ void ReadWeightTable(TAssembly& a, TBodyText& body) {
   a.Dump.Require("\r\n\r\n", "the two empty lines after the weight table");
 }
 
-void ReadEntryRow(TAssembly& a, TBodyText& body, std::int32_t material) {
-  TEntry entry{material, 0, 0, 0, 0};
+bool ReadEntryFields(TAssembly& a, TEntry& entry) {
   for (std::size_t i = 1; i < entry.size(); ++i) {
-    if (!Field(a, entry[i], i < 4 ? "a point index of the entry" : "the entry's fourth value")) {
-      return a.Dump.SkipLine();
-    }
+    if (!Field(a, entry[i], i < 4 ? "a point index of the entry" : "the entry's fourth value")) return false;
   }
-  if (!RowEnd(a, static_cast<std::int32_t>(body.Entries.size()))) return a.Dump.SkipLine();
-  body.Entries.push_back(entry);
+  return true;
+}
+
+void ReadEntryRow(TAssembly& a, TBodyText& body, std::int32_t material) {
+  const TRowCheck row(a);
+  TEntry entry{material, 0, 0, 0, 0};
+  if (!ReadEntryFields(a, entry) || !RowEnd(a, static_cast<std::int32_t>(body.Entries.size()))) a.Dump.SkipLine();
+  if (row.Counts(a)) body.Entries.push_back(entry);
 }
 
 void ReadPartTable(TAssembly& a, TBodyText& body) {
@@ -345,11 +365,14 @@ void LayOutDefaults(TAssembly& a, TBodyText& body) {
   body.WeightCount = body.WeightRows;
   body.WeightsOfCount = body.Weights.Bytes().size();
   LayOutParts(a, body);
+  const bool bone = HasBone(body);
+  const bool parts_first = bone && body.PartsBeforeBone;
   std::vector<TSubBlock> order;
-  if (!body.Order.empty()) order.push_back(TSubBlock::Bone);
+  if (parts_first) order.push_back(TSubBlock::Parts);
+  if (bone) order.push_back(TSubBlock::Bone);
   order.push_back(TSubBlock::Points);
   if (body.HasWeights) order.push_back(TSubBlock::Weights);
-  order.push_back(TSubBlock::Parts);
+  if (!parts_first) order.push_back(TSubBlock::Parts);
   body.Order = order;
 }
 

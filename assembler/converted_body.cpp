@@ -91,15 +91,13 @@ constexpr std::string_view kPointsEnd = "-1; -1; -1; // End of POIN.\r\n";
 void ReadPositions(TAssembly& a, TTablesText& text) {
   SkipComments(a, false);
   while (!a.Dump.AtEnd() && !a.Dump.Peek(kPointsEnd) && !a.Dump.Peek("\r\n")) {
+    const TRowCheck row(a);
     TPosition position{};
-    if (Int64Field(a, position[0], "the point's x") && Int64Field(a, position[1], "the point's y") &&
-        Int64Field(a, position[2], "the point's z") &&
-        RowEnd(a, static_cast<std::int32_t>(text.Positions.size()))) {
-      text.Positions.push_back(position);
-    } else {
+    if (!Int64Field(a, position[0], "the point's x") || !Int64Field(a, position[1], "the point's y") ||
+        !Int64Field(a, position[2], "the point's z") || !RowEnd(a, static_cast<std::int32_t>(text.Positions.size()))) {
       a.Dump.SkipLine();
-      text.Positions.push_back(position);  // counted, so that the rows after it keep their numbers
     }
+    if (row.Counts(a)) text.Positions.push_back(position);
     SkipComments(a, false);
   }
   a.Dump.Require(kPointsEnd, "the point table's end row (" + std::string(kPointsEnd.substr(0, kPointsEnd.size() - 2)) + ")");
@@ -137,8 +135,10 @@ void ReadWeights(TAssembly& a, TTablesText& text) {
   a.Dump.Require(";\r\n", "\";\" after the weight table's point count");
   TFixedRaws weights(a.Config.Const('W').Value, "W");
   while (!a.Dump.AtEnd() && !a.Dump.Peek("-1;\r\n") && !a.Dump.Peek("\r\n")) {
+    const TRowCheck row(a);
     text.WeightStarts.push_back(text.WeightRows.Bytes().size());
     ReadWeightRow(a, text, weights);
+    if (!row.Counts(a)) text.WeightStarts.pop_back();
   }
   text.WeightStarts.push_back(text.WeightRows.Bytes().size());
   const std::size_t rows = text.WeightStarts.size() - 1;
@@ -217,12 +217,13 @@ void ReadEntries(TAssembly& a, std::int32_t material_count, TTablesText& text) {
       a.Dump.SkipLine();
       continue;
     }
+    const TRowCheck row(a);
     TEntryText entry;
     if (!ReadEntryRow(a, material_count, corners, entry) ||
         !RowEnd(a, static_cast<std::int32_t>(text.Entries.size()))) {
       a.Dump.SkipLine();
     }
-    text.Entries.push_back(entry);
+    if (row.Counts(a)) text.Entries.push_back(entry);
   }
   if (static_cast<std::size_t>(count) != text.Entries.size()) {
     a.Dump.Error("the part table says " + std::to_string(count) + " entries and has " +

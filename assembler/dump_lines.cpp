@@ -20,11 +20,21 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The framing lines of Verbose=On that begin as an INFO text does.
+bool AtFramingLine(const TAssembly& a) {
+  if (!a.Config.Verbose) return false;
+  for (const std::string_view line :
+       {"// End BOB1\r\n", "// End BODY \r\n", "// Next BODY\r\n", "// End CUT \r\n", "// PATH\r\n", "// End PATH\r\n"}) {
+    if (a.Dump.Peek(line)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool AtInfo(const TAssembly& a) {
   if (a.Exact) return a.Dump.Peek("//@INFO\r\n");
-  return a.Dump.AtLineStart() && a.Dump.Peek("// ") && a.Dump.NextLineEmpty();
+  return a.Dump.AtLineStart() && a.Dump.Peek("// ") && a.Dump.NextLineEmpty() && !AtFramingLine(a);
 }
 
 void SkipComments(TAssembly& a, bool info_may_stand) {
@@ -56,6 +66,13 @@ std::string InputText(TAssembly& a, std::string_view shown, std::size_t at) {
     text += c;
   }
   return text;
+}
+
+TRowCheck::TRowCheck(const TAssembly& a) : errors_(a.Dump.ErrorCount()) {
+  const std::string_view line = a.Dump.RestOfLine();
+  const std::size_t mark = line.rfind("// ");
+  const std::string_view number = mark == std::string_view::npos ? std::string_view() : line.substr(mark + 3);
+  numbered_ = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool RowEnd(TAssembly& a, std::int32_t i) {

@@ -239,14 +239,30 @@ bool AtLineBlock(const TAssembly& a) {
   return d.Peek("//STAT ") || d.Peek("{ 0x") || d.Peek("//Warn: ");
 }
 
-// The extra-tag text stands here: the header line is open, or the text is
-// empty and a NOTE, STAT or BOB1 block follows on the next line.
+// Without Verbose and Exact a STAT block of no frames leaves just its empty
+// line. An empty line in a path is one when the path goes on after it, or
+// when more follow than the path's end takes: its own, and after the last
+// path the scene's. (Three in a row always hold one; the look ahead stops
+// there.)
+bool AtEmptyFrames(const TAssembly& a) {
+  if (a.Exact || a.Config.Verbose || !a.Dump.AtLineStart() || !a.Dump.Peek("\r\n")) return false;
+  TDumpCursor ahead = a.Dump;
+  int empty_lines = 0;
+  while (empty_lines < 3 && ahead.Take("\r\n")) ++empty_lines;
+  const bool path_goes_on = ahead.Peek("N ") || ahead.Peek("K ") || AtLineBlock({ahead, a.Config, a.Exact});
+  if (empty_lines == 1 && path_goes_on) return true;
+  return empty_lines > (ahead.Peek("P ") ? 1 : 2);
+}
+
+// The extra-tag text stands here: the rest of the open header line, or an
+// empty text when a NOTE, STAT or BOB1 block follows on the next line (else
+// the line end is the path's end).
 bool AtExtraText(const TAssembly& a) {
-  if (!a.Dump.AtLineStart()) return true;
-  if (!a.Dump.Peek("\r\n")) return false;
+  if (!a.Dump.Peek("\r\n")) return !a.Dump.AtLineStart();
   TDumpCursor ahead = a.Dump;
   ahead.Take("\r\n");
-  return AtLineBlock({ahead, a.Config, a.Exact});
+  const TAssembly look{ahead, a.Config, a.Exact};
+  return AtLineBlock(look) || AtEmptyFrames(look);
 }
 
 // The path's extra-tag text stands at the cursor, not yet read. With Exact
@@ -281,6 +297,11 @@ bool ReadPathItem(TAssembly& a, TPathText& path) {
     ReadEmbeddedModel(a, path);
   } else if (AtLineBlock(a)) {
     ReadFrames(a, path);
+  } else if (AtEmptyFrames(a)) {
+    d.Take("\r\n");
+    CountBefore(a, path, 0, 0, "STAT");
+    path.Blocks.Tag("STAT");
+    path.Blocks.Tag("/STA");
   } else if (d.Take("// End PATH\r\n")) {
     d.Require("\r\n", "the empty line after a path");
     return false;

@@ -82,14 +82,7 @@ struct TErrorCase {
   const char* name;
   std::vector<TEdit> edits;
   std::vector<TExpectedError> errors;  // all of them, in order
-  const char* known_fault = nullptr;   // why the assembler fails the case now
 };
-
-// A part entry row that cannot be read is not counted as a row (a point row
-// is): the rows after it and both counts of the table are reported too.
-constexpr const char* kUncountedEntryRow =
-    "known fault of the assembler (assembler/body_text.cpp, ReadEntryRow): an unreadable part entry row is not "
-    "counted, so one fault gives four errors";
 
 // The dump's three header lines, and the first two alone.
 const std::string kHeader = RealDump().substr(0, RealDump().find("\r\n\r\n") + 4);
@@ -107,12 +100,12 @@ const TErrorCase kCases[] = {
     {"BadNumber", {{"25; 8; 9; 10;", "25; 8; 9; ten;"}}, {{14, 11, "expected a value of the point"}}},
     {"NumberBeyond32Bits", {{"25; 8; 9; 10;", "25; 8; 9; 4294967296;"}}, {{14, 11, "does not fit 32 bits"}}},
     {"MissingRow", {{"25; 8; 9; 10; 11; 12; 13; 14; // 1\r\n", ""}}, {{0, 0, "the point table has 1 rows and //@POIN says 2"}}},
-    {"RowTooLong", {{"0; 1; 0; 9; // 0", "0; 1; 0; 9; 7; // 0"}}, {{19, 13, "\"// \""}}, kUncountedEntryRow},
+    {"RowTooLong", {{"0; 1; 0; 9; // 0", "0; 1; 0; 9; 7; // 0"}}, {{19, 13, "\"// \""}}},
     {"RowNumberedWrong", {{"1; 0; 1; 8; // 1", "1; 0; 1; 8; // 2"}}, {{20, 13, "numbered 2 where row 1"}}},
     {"StrayLine", {{"1; 0; 1; 8; // 1\r\n", "1; 0; 1; 8; // 1\r\nhello\r\n"}}, {{21, 1, "a point index of the entry"}}},
     {"CountDisagreesWithRows", {{"//parts = 2", "//parts = 3"}}, {{0, 0, "says 3 entries and has 2"}}},
     {"BrokenEscape", {{"N cam;", "N c%zm;"}}, {{25, 14, "escape"}}},
-    {"TextWhereANumberBelongs", {{"0; 1; 0; 9; // 0", "hull;  // 0"}}, {{19, 1, "a point index of the entry"}}, kUncountedEntryRow},
+    {"TextWhereANumberBelongs", {{"0; 1; 0; 9; // 0", "hull;  // 0"}}, {{19, 1, "a point index of the entry"}}},
     {"TwoFaults", {{"25; 8; 9; 10;", "25; 8; 9; ten;"}, {"N cam;", "N c%zm;"}},
      {{14, 11, "expected a value of the point"}, {25, 14, "escape"}}},
     {"EmptyFile", {{"", ""}}, {{1, 1, "the empty line after the dump's header lines"}}},
@@ -126,7 +119,6 @@ class EditedDumps : public testing::TestWithParam<TErrorCase> {};
 // disagreement; only its words are checked.
 TEST_P(EditedDumps, ListEveryFaultWithItsPlaceAndMakeNoModel) {
   const TErrorCase& c = GetParam();
-  if (c.known_fault != nullptr) GTEST_SKIP() << c.known_fault;
   const std::string dump = Edited(RealDump(), c.edits);
   TConfig config;
   ASSERT_FALSE(LoadConfigText(std::string(kIni), config));

@@ -150,14 +150,7 @@ TEST_P(PlainRoundTrip, ExactGivesEveryModelBack) {
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) ExpectExactGivesInput(wellformed::WellFormedModel(seed), seed);
 }
 
-// See ModelFaults below.
-constexpr const char* kModelOrderFault =
-    "known faults of the assembler without Exact (assembler/body_text.cpp, bob1_text.cpp): a BONE block is "
-    "always written before a PART block read before it, and with Verbose a \"// End BODY \" line before an "
-    "empty material table is read as an INFO text";
-
 TEST_P(PlainRoundTrip, WithoutExactTheAssembledModelDumpsAlike) {
-  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kModelOrderFault;
   const wellformed::TOptions options{.TextBreaks = false};
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) ExpectSameDump(wellformed::WellFormedModel(seed, options), seed);
 }
@@ -169,26 +162,16 @@ TEST_P(PlainRoundTrip, WithoutExactDefaultsOnlyModelsComeBack) {
   }
 }
 
-// The assembler reads a path's header line as ended by an extra-tag text
-// even where the path wrote none (see PathHeaderFaults below).
-constexpr const char* kPathHeaderFault =
-    "known fault of the assembler (assembler/scene_text.cpp): a path's header line is taken as ended by an "
-    "extra-tag text where no CONS, NOTE, STAT or BOB1 block wrote one, and an extra-tag text after a //@skip "
-    "line is passed over as a comment";
-
 TEST_P(PlainRoundTrip, ExactGivesEverySceneBack) {
-  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kPathHeaderFault;
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) ExpectExactGivesInput(wellformed::WellFormedScene(seed), seed);
 }
 
 TEST_P(PlainRoundTrip, WithoutExactTheAssembledSceneDumpsAlike) {
-  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kPathHeaderFault;
   const wellformed::TOptions options{.TextBreaks = false};
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) ExpectSameDump(wellformed::WellFormedScene(seed, options), seed);
 }
 
 TEST_P(PlainRoundTrip, WithoutExactDefaultsOnlyScenesComeBack) {
-  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << kPathHeaderFault;
   const wellformed::TOptions options{.DefaultsOnly = true};
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
     ExpectDefaultsGiveInput(wellformed::WellFormedScene(seed, options), seed);
@@ -213,35 +196,31 @@ TEST_P(PlainRoundTrip, BundledSamples) {
 INSTANTIATE_TEST_SUITE_P(Switches, PlainRoundTrip, testing::ValuesIn(kSwitchSets), PrintSwitches);
 
 
-// ---- known faults, each in its smallest input --------------------------------
+// ---- faults the assembler once had, each in its smallest input ---------------
 
 struct TFaultCase {
   const char* name;
   const char* input;  // a tools/bob_fixture.h description
   const char* exact;
   const char* verbose;
-  const char* reason;
 };
 
 const TFaultCase kFaultCases[] = {
-    {"ExtraValueWithoutAnyBlockWritingIt", "'CUT1' l:1 l:1 'PATH' l:0 l:0 l:0 l:0 l:10 '/PAT' '/CUT'", "On", "Off",
-     kPathHeaderFault},
-    {"PathOfNoSubBlock", "'CUT1' l:1 l:1 'PATH' l:0 l:0 l:0 l:0 l:0 '/PAT' '/CUT'", "Off", "Off", kPathHeaderFault},
+    {"ExtraValueWithoutAnyBlockWritingIt", "'CUT1' l:1 l:1 'PATH' l:0 l:0 l:0 l:0 l:10 '/PAT' '/CUT'", "On", "Off"},
+    {"PathOfNoSubBlock", "'CUT1' l:1 l:1 'PATH' l:0 l:0 l:0 l:0 l:0 '/PAT' '/CUT'", "Off", "Off"},
     {"ExtraTextAfterSkipLine", "'CUT1' l:1 l:1 'PATH' l:0 l:0 l:0 l:0 l:10 l:1 'NOTE' l:5 z\"a\" '/NOT' '/PAT' '/CUT'",
-     "On", "Off", kPathHeaderFault},
+     "On", "Off"},
     {"PartBeforeBone",
      "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:1 l:2 'PART' l:2 l:0 w:0 l:0 w:0 '/PAR' 'BONE' l:1 z\"a\" '/BON' "
      "'POIN' l:1 w:25 l:0 l:0 l:0 l:0 l:0 l:0 l:0 '/POI' '/BOD' '/BOB'",
-     "Off", "Off", kModelOrderFault},
-    {"EndBodyBeforeEmptyMaterials", "'BOB1' 'BODY' w:0 '/BOD' 'MAT5' l:0 '/MAT' '/BOB'", "Off", "On",
-     kModelOrderFault},
+     "Off", "Off"},
+    {"EndBodyBeforeEmptyMaterials", "'BOB1' 'BODY' w:0 '/BOD' 'MAT5' l:0 '/MAT' '/BOB'", "Off", "On"},
 };
 
 class AssemblerFaults : public testing::TestWithParam<TFaultCase> {};
 
 // With Exact the model comes back; without it, a model that dumps alike.
 TEST_P(AssemblerFaults, SmallestInputComesBack) {
-  if (getenv("NOSKIP") == nullptr) GTEST_SKIP() << GetParam().reason;
   const TFaultCase& c = GetParam();
   const std::string input = BuildFixture(c.input);
   const std::string ini = PlainIni("[Dump]\r\nN0A=track ten\r\n", {c.verbose, "Off"}, c.exact);
@@ -344,7 +323,6 @@ TEST_P(LossySpots, AloneWithoutExactApartAndBackWithIt) {
   const std::string first_dump = DumpOf(exact, first);
   const std::string second_dump = DumpOf(exact, second);
   EXPECT_NE(FromSecondLine(first_dump), FromSecondLine(second_dump));
-  if (std::string_view(c.name) == "ExtraValueOfNoTextWritten") GTEST_SKIP() << kPathHeaderFault;
   EXPECT_EQ(AssembledOrErrors(first_dump, ConfigOf(exact)), first) << first_dump;
   EXPECT_EQ(AssembledOrErrors(second_dump, ConfigOf(exact)), second) << second_dump;
 }
