@@ -268,12 +268,10 @@ void ReadPartTable(TAssembly& a, TBodyText& body) {
   a.Dump.Require("//parts = ", "the part table (//parts = n)");
   const std::int32_t count = ExactNumber(a, "the number of part entries");
   a.Dump.Require("\r\n", "the end of the line");
-  std::int32_t material = -1;
-  bool material_named = false;
+  std::int32_t material = -1;  // entries of material -1 first have no material line
   while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
     if (a.Dump.Take(material_line)) {
       material = ExactNumber(a, "the material");
-      material_named = true;
       a.Dump.LineEnd();
       continue;
     }
@@ -281,8 +279,6 @@ void ReadPartTable(TAssembly& a, TBodyText& body) {
       a.Dump.SkipLine();
       continue;
     }
-    if (!material_named) a.Dump.Error("a part entry before the first material line (" + material_line + "n)");
-    material_named = true;
     ReadEntryRow(a, body, material);
   }
   if (count != static_cast<std::int32_t>(body.Entries.size())) {
@@ -377,6 +373,10 @@ void LayOutDefaults(TAssembly& a, TBodyText& body) {
 }
 
 void CheckExactCounts(TAssembly& a, const TBodyText& body) {
+  if (body.HasWeights && body.WeightCount > body.WeightRows) {
+    a.Dump.Error("//@WEIG says " + std::to_string(body.WeightCount) + " points and the weight table has " +
+                 std::to_string(body.WeightRows) + " rows");
+  }
   if (std::max(body.PointCount, 0) != body.PointRows) {
     a.Dump.Error("the point table has " + std::to_string(body.PointRows) + " rows and //@POIN says " +
                  std::to_string(body.PointCount));

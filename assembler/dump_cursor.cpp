@@ -16,7 +16,7 @@ std::string Shown(std::string_view rest) {
   constexpr std::size_t kShown = 24;
   if (rest.empty()) return "the end of the dump";
   if (rest.starts_with(kLineEnd)) return "the end of the line";
-  std::string shown(rest.substr(0, std::min(rest.find('\r'), kShown)));
+  std::string shown(rest.substr(0, std::min(rest.find_first_of("\r\n"), kShown)));
   return "\"" + shown + (shown.size() == kShown ? "...\"" : "\"");
 }
 

@@ -315,6 +315,24 @@ bool ReadPathItem(TAssembly& a, TPathText& path) {
   return true;
 }
 
+// The header's C or F piece, shown when the value is above 0. With Exact
+// the value is //@PATH's, and the piece must show it: an edit of the piece
+// alone would otherwise be lost.
+void ReadShownValue(TAssembly& a, std::string_view name, std::int32_t& value) {
+  const std::size_t at = a.Dump.Position();
+  std::optional<std::int32_t> shown;
+  if (a.Dump.Take(std::string(name) + " ")) {
+    shown = Number(a, "the path's " + std::string(name) + " value");
+    a.Dump.Require("; ", "\"; \" after the path's " + std::string(name) + " value");
+  }
+  if (!a.Exact) {
+    value = shown.value_or(0);
+  } else if (shown != (value > 0 ? std::optional<std::int32_t>(value) : std::nullopt)) {
+    a.Dump.ErrorAt(at, "the header's " + std::string(name) + " does not show //@PATH's value " + std::to_string(value) +
+                           " (" + std::string(name) + " stands in the header when it is above 0)");
+  }
+}
+
 void ReadPathHeader(TAssembly& a, TPathText& path) {
   if (a.Exact) {
     a.Dump.Require("//@PATH ", "the path's line //@PATH");
@@ -330,16 +348,8 @@ void ReadPathHeader(TAssembly& a, TPathText& path) {
   a.Dump.Require("; B ", "\"; B \" in the path's header");
   path.B = Number(a, "the path's B value");
   a.Dump.Require("; ", "\"; \" after the path's B value");
-  if (a.Dump.Take("C ")) {
-    const std::int32_t c = Number(a, "the path's C value");
-    a.Dump.Require("; ", "\"; \" after the path's C value");
-    if (!a.Exact) path.C = c;
-  }
-  if (a.Dump.Take("F ")) {
-    const std::int32_t f = Number(a, "the path's F value");
-    a.Dump.Require("; ", "\"; \" after the path's F value");
-    if (!a.Exact) path.F = f;
-  }
+  ReadShownValue(a, "C", path.C);
+  ReadShownValue(a, "F", path.F);
 }
 
 void AssemblePATH(TAssembly& a, TModelBytes& model) {

@@ -105,6 +105,8 @@ const TErrorCase kCases[] = {
     {"StrayLine", {{"1; 0; 1; 8; // 1\r\n", "1; 0; 1; 8; // 1\r\nhello\r\n"}}, {{21, 1, "a point index of the entry"}}},
     {"CountDisagreesWithRows", {{"//parts = 2", "//parts = 3"}}, {{0, 0, "says 3 entries and has 2"}}},
     {"BrokenEscape", {{"N cam;", "N c%zm;"}}, {{25, 14, "escape"}}},
+    {"HeaderValueEditedBesideItsExactLine", {{"P 1; B 2; N cam;", "P 1; B 2; C 5; N cam;"}},
+     {{25, 11, "does not show //@PATH's value 0"}}},
     {"TextWhereANumberBelongs", {{"0; 1; 0; 9; // 0", "hull;  // 0"}}, {{19, 1, "a point index of the entry"}}},
     {"TwoFaults", {{"25; 8; 9; 10;", "25; 8; 9; ten;"}, {"N cam;", "N c%zm;"}},
      {{14, 11, "expected a value of the point"}, {25, 14, "escape"}}},
