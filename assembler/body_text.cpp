@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,6 +263,21 @@ void ReadEntryRow(TAssembly& a, TBodyText& body, std::int32_t material) {
   if (row.Counts(a)) body.Entries.push_back(entry);
 }
 
+// A comment line in the part table that ends as a material line does
+// ("... = <n>") but is not one: the Russian words in another encoding (a
+// dump saved as UTF-8). An error; its material is taken, so that the
+// entries after it give no more errors.
+void CheckNotAMaterialLine(TAssembly& a, std::int32_t& material) {
+  const std::string_view line = a.Dump.RestOfLine();
+  const std::size_t mark = line.rfind(" = ");
+  if (!line.starts_with("// ") || mark == std::string_view::npos) return;
+  TDumpCursor number(line.substr(mark + 3));
+  const std::optional<std::int64_t> value = number.TakeInt();
+  if (!value || !number.AtEnd()) return;
+  a.Dump.Error("a material line whose words are not Windows-1251 (was the dump saved in another encoding?)");
+  material = static_cast<std::int32_t>(*value);
+}
+
 void ReadPartTable(TAssembly& a, TBodyText& body) {
   const std::string material_line(CP1251("// материал = "));
   while (a.Dump.AtLineStart() && a.Dump.Peek("//") && !a.Dump.Peek("//parts = ")) a.Dump.SkipLine();
@@ -276,6 +292,7 @@ void ReadPartTable(TAssembly& a, TBodyText& body) {
       continue;
     }
     if (a.Dump.Peek("//")) {
+      CheckNotAMaterialLine(a, material);
       a.Dump.SkipLine();
       continue;
     }

@@ -16,7 +16,8 @@ std::string Shown(std::string_view rest) {
   constexpr std::size_t kShown = 24;
   if (rest.empty()) return "the end of the dump";
   if (rest.starts_with(kLineEnd)) return "the end of the line";
-  std::string shown(rest.substr(0, std::min(rest.find_first_of("\r\n"), kShown)));
+  const std::string_view start = rest.substr(0, kShown);
+  std::string shown(start.substr(0, start.find_first_of("\r\n")));
   return "\"" + shown + (shown.size() == kShown ? "...\"" : "\"");
 }
 
@@ -107,11 +108,18 @@ bool TDumpCursor::NextLineEmpty() const {
 }
 
 std::optional<std::string_view> TDumpCursor::TakeUntil(std::string_view stop) {
-  const std::string_view line = RestOfLine();
-  const std::size_t at = line.find(stop);
-  if (at == std::string_view::npos) return std::nullopt;
-  Advance(at);
-  return line.substr(0, at);
+  // Only up to the stop or the line's end, whichever comes first: items
+  // taken one by one from a long line cost the line's length once.
+  const std::string_view rest = text_.substr(pos_);
+  for (std::size_t at = 0; at < rest.size(); ++at) {
+    const std::string_view here = rest.substr(at);
+    if (here.starts_with(stop)) {
+      Advance(at);
+      return rest.substr(0, at);
+    }
+    if (here.starts_with(kLineEnd)) break;
+  }
+  return std::nullopt;
 }
 
 std::string_view TDumpCursor::TakeLine() {

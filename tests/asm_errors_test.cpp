@@ -12,6 +12,7 @@
 
 #include "assembler/assemble.h"
 #include "config/ts_config.h"
+#include "io/cp1251.h"
 #include "io/memory_files.h"
 #include "robust_run.h"
 #include "tools/bob_fixture.h"
@@ -105,6 +106,8 @@ const TErrorCase kCases[] = {
     {"StrayLine", {{"1; 0; 1; 8; // 1\r\n", "1; 0; 1; 8; // 1\r\nhello\r\n"}}, {{21, 1, "a point index of the entry"}}},
     {"CountDisagreesWithRows", {{"//parts = 2", "//parts = 3"}}, {{0, 0, "says 3 entries and has 2"}}},
     {"BrokenEscape", {{"N cam;", "N c%zm;"}}, {{25, 14, "escape"}}},
+    {"MaterialLineInAnotherEncoding", {{CP1251("// материал = 0"), "// материал = 0"}},
+     {{18, 1, "a material line whose words are not Windows-1251"}}},
     {"HeaderValueEditedBesideItsExactLine", {{"P 1; B 2; N cam;", "P 1; B 2; C 5; N cam;"}},
      {{25, 11, "does not show //@PATH's value 0"}}},
     {"TextWhereANumberBelongs", {{"0; 1; 0; 9; // 0", "hull;  // 0"}}, {{19, 1, "a point index of the entry"}}},
