@@ -28,6 +28,7 @@ TAssembled AssembleDump(std::string_view dump, const TConfig& config) {
   TDumpCursor cursor(dump);
   TAssembly a{cursor, config, config.Exact && !config.Convert};
   TModelBytes model;
+  model.Bytes().reserve(dump.size());  // a model is about as large as its plain dump, or smaller
   try {
     AssembleBlocks(a, model);
   } catch (const TStructureLost&) {

@@ -39,11 +39,13 @@ std::string InputText(TAssembly& a, std::string_view shown, std::size_t at);
 // the rows after it keep their numbers; a stray line does not.
 class TRowCheck {
  public:
-  explicit TRowCheck(const TAssembly& a);
-  bool Counts(const TAssembly& a) const { return numbered_ || a.Dump.ErrorCount() == errors_; }
+  explicit TRowCheck(const TAssembly& a) : start_(a.Dump.Position()), errors_(a.Dump.ErrorCount()) {}
+  bool Counts(const TAssembly& a) const { return a.Dump.ErrorCount() == errors_ || Numbered(a); }
 
  private:
-  bool numbered_;
+  bool Numbered(const TAssembly& a) const;  // the row's line ends in "// <n>"
+
+  std::size_t start_;
   std::size_t errors_;
 };
 

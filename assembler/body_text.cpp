@@ -195,8 +195,13 @@ void ReadPointRow(TAssembly& a, TBodyText& body) {
   if (!RowEnd(a, body.PointRows)) return a.Dump.SkipLine();
 }
 
+// A table's rows never give more bytes than their text holds; room for
+// that much, reserved at once, spares the copies of a growing table.
+std::size_t TableText(const TAssembly& a) { return a.Dump.BytesTo("\r\n\r\n"); }
+
 void ReadPointTable(TAssembly& a, TBodyText& body) {
   SkipComments(a, false);
+  body.Points.Bytes().reserve(TableText(a));
   while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
     const TRowCheck row(a);
     ReadPointRow(a, body);
@@ -235,6 +240,7 @@ void ReadWeightTable(TAssembly& a, TBodyText& body) {
   body.HasWeights = true;
   const std::int32_t count = ExactNumber(a, "the weight table's point count");
   a.Dump.Require(";\r\n", "\";\" after the weight table's point count");
+  body.Weights.Bytes().reserve(TableText(a));
   while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
     if (body.WeightRows == body.WeightCount) body.WeightsOfCount = body.Weights.Bytes().size();
     const TRowCheck row(a);
@@ -284,6 +290,8 @@ void ReadPartTable(TAssembly& a, TBodyText& body) {
   a.Dump.Require("//parts = ", "the part table (//parts = n)");
   const std::int32_t count = ExactNumber(a, "the number of part entries");
   a.Dump.Require("\r\n", "the end of the line");
+  constexpr std::size_t kShortestEntryRow = 18;  // "0; 0; 0; 0; // 0" and its line end
+  body.Entries.reserve(std::min(static_cast<std::size_t>(std::max(count, 0)), TableText(a) / kShortestEntryRow));
   std::int32_t material = -1;  // entries of material -1 first have no material line
   while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
     if (a.Dump.Take(material_line)) {

@@ -23,27 +23,6 @@ std::string Shown(std::string_view rest) {
 
 }  // namespace
 
-void TDumpCursor::Advance(std::size_t count) {
-  // Only the bytes passed over are searched: a number in a long line costs
-  // its own length, not the rest of the line's.
-  const std::string_view passed = text_.substr(pos_, count);
-  for (std::size_t lf = passed.find('\n'); lf != std::string_view::npos; lf = passed.find('\n', lf + 1)) {
-    ++line_;
-    line_start_ = pos_ + lf + 1;
-  }
-  pos_ += passed.size();
-}
-
-bool TDumpCursor::Take(std::string_view literal) {
-  if (!Peek(literal)) return false;
-  if (literal.find('\n') != std::string_view::npos) {
-    Advance(literal.size());
-  } else {
-    pos_ += literal.size();
-  }
-  return true;
-}
-
 bool TDumpCursor::Expect(std::string_view literal, std::string_view what) {
   if (Take(literal)) return true;
   Error("expected " + std::string(what) + ", found " + Shown(text_.substr(pos_)));
@@ -54,34 +33,43 @@ void TDumpCursor::Require(std::string_view literal, std::string_view what) {
   if (!Expect(literal, what)) throw TStructureLost();
 }
 
-std::optional<std::int64_t> TDumpCursor::TakeInt() {
+bool TDumpCursor::ParseInt(std::int64_t& value) {
   // Digits hold no line end, so the cursor moves on without a search.
-  constexpr int kMostDigits = 18;  // any such number fits 64 bits
-  const std::string_view rest = text_.substr(pos_);
-  const bool negative = rest.starts_with('-');
-  std::size_t i = negative ? 1 : 0;
-  std::int64_t value = 0;
-  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; ++i) {
-    if (i - negative >= kMostDigits) return std::nullopt;
-    value = value * 10 + (rest[i] - '0');
+  constexpr std::size_t kMostDigits = 18;  // any such number fits 64 bits
+  const char* const begin = text_.data() + pos_;
+  const char* const end = text_.data() + text_.size();
+  const bool negative = begin != end && *begin == '-';
+  const char* const digits = begin + (negative ? 1 : 0);
+  const char* p = digits;
+  std::int64_t number = 0;
+  for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+    if (static_cast<std::size_t>(p - digits) == kMostDigits) return false;
+    number = number * 10 + (*p - '0');
   }
-  if (i == static_cast<std::size_t>(negative)) return std::nullopt;
-  pos_ += i;
-  return negative ? -value : value;
+  if (p == digits) return false;
+  pos_ += static_cast<std::size_t>(p - begin);
+  value = negative ? -number : number;
+  return true;
+}
+
+std::optional<std::int64_t> TDumpCursor::TakeInt() {
+  std::int64_t value = 0;
+  if (!ParseInt(value)) return std::nullopt;
+  return value;
 }
 
 bool TDumpCursor::Int32(std::int32_t& value, std::string_view what) {
   const std::size_t start = pos_;
-  const std::optional<std::int64_t> number = TakeInt();
-  if (!number) {
+  std::int64_t number = 0;
+  if (!ParseInt(number)) {
     Error("expected " + std::string(what) + ", found " + Shown(text_.substr(pos_)));
     return false;
   }
-  if (*number < std::numeric_limits<std::int32_t>::min() || *number > std::numeric_limits<std::int32_t>::max()) {
-    ErrorAt(start, std::string(what) + " " + std::to_string(*number) + " does not fit 32 bits");
+  if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+    ErrorAt(start, std::string(what) + " " + std::to_string(number) + " does not fit 32 bits");
     return false;
   }
-  value = static_cast<std::int32_t>(*number);
+  value = static_cast<std::int32_t>(number);
   return true;
 }
 
@@ -97,8 +85,8 @@ bool TDumpCursor::Word(std::uint16_t& value, std::string_view what) {
   return true;
 }
 
-std::string_view TDumpCursor::RestOfLine() const {
-  const std::string_view rest = text_.substr(pos_);
+std::string_view TDumpCursor::LineFrom(std::size_t position) const {
+  const std::string_view rest = text_.substr(std::min(position, text_.size()));
   return rest.substr(0, rest.find(kLineEnd));
 }
 

@@ -5,6 +5,7 @@
 // line and column, takes the dump's literals and numbers, and collects the
 // errors of an edited dump with the place each was found.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -39,9 +40,15 @@ class TDumpCursor {
   std::size_t Position() const { return pos_; }
 
   // True when the text at the cursor begins with literal.
-  bool Peek(std::string_view literal) const { return text_.substr(pos_).starts_with(literal); }
+  bool Peek(std::string_view literal) const {
+    return text_.size() - pos_ >= literal.size() && text_.compare(pos_, literal.size(), literal) == 0;
+  }
   // Takes literal when it stands at the cursor.
-  bool Take(std::string_view literal);
+  bool Take(std::string_view literal) {
+    if (!Peek(literal)) return false;
+    Advance(literal.size());
+    return true;
+  }
   // Takes literal, or records "expected <what>" and returns false.
   bool Expect(std::string_view literal, std::string_view what);
   // Expect, and loses the structure when literal is missing.
@@ -58,8 +65,13 @@ class TDumpCursor {
   std::optional<std::string_view> TakeUntil(std::string_view stop);
   // The rest of the line, without its CR LF, which is taken too.
   std::string_view TakeLine();
+  // The bytes from the cursor to stop (to the end when there is none): room
+  // to reserve for what a table of that text can give.
+  std::size_t BytesTo(std::string_view stop) const { return std::min(text_.find(stop, pos_), text_.size()) - pos_; }
   // The rest of the line, not taken.
-  std::string_view RestOfLine() const;
+  std::string_view RestOfLine() const { return LineFrom(pos_); }
+  // The text from position (passed or not) to the end of its line.
+  std::string_view LineFrom(std::size_t position) const;
   // True when the line after the current one is empty.
   bool NextLineEmpty() const;
   // Takes the CR LF that ends the line, or records what stands there.
@@ -77,7 +89,19 @@ class TDumpCursor {
   std::size_t ErrorCount() const { return error_count_; }
 
  private:
-  void Advance(std::size_t count);
+  // Moves the cursor count bytes on, counting the lines it passes.
+  void Advance(std::size_t count) {
+    const char* const bytes = text_.data() + pos_;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] == '\n') {
+        ++line_;
+        line_start_ = pos_ + i + 1;
+      }
+    }
+    pos_ += count;
+  }
+  // TakeInt's work, without the optional: the number comes back in a register.
+  bool ParseInt(std::int64_t& value);
   TDumpError Place(std::size_t position) const;
 
   std::string_view text_;

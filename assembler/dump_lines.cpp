@@ -68,11 +68,11 @@ std::string InputText(TAssembly& a, std::string_view shown, std::size_t at) {
   return text;
 }
 
-TRowCheck::TRowCheck(const TAssembly& a) : errors_(a.Dump.ErrorCount()) {
-  const std::string_view line = a.Dump.RestOfLine();
+bool TRowCheck::Numbered(const TAssembly& a) const {
+  const std::string_view line = a.Dump.LineFrom(start_);
   const std::size_t mark = line.rfind("// ");
   const std::string_view number = mark == std::string_view::npos ? std::string_view() : line.substr(mark + 3);
-  numbered_ = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool RowEnd(TAssembly& a, std::int32_t i) {
