@@ -27,6 +27,11 @@ class TModelBytes {
     bytes_[offset] = static_cast<char>(value >> 8);
     bytes_[offset + 1] = static_cast<char>(value);
   }
+  // Writes a 32-bit value over the four bytes at offset, written before.
+  void PutLong(std::size_t offset, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes_[offset + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+  }
   // The four characters of a tag, first character first.
   void Tag(std::string_view tag) { bytes_.append(tag.substr(0, 4)); }
   // The text and its zero byte; the text holds no zero byte.

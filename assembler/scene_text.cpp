@@ -30,34 +30,51 @@ std::int32_t Number(TAssembly& a, std::string_view what) {
   return value;
 }
 
-// One path: its header values and the bytes of its sub-blocks.
+// One path: its header values, and its sub-blocks written into the model
+// as they are read (the extra-tag value, known only once its text is read
+// without Exact, is written over its place at the end).
 struct TPathText {
+  explicit TPathText(TModelBytes& model) : Blocks(model) {}
   std::int32_t P = 0, B = 0, C = 0, F = 0, Extra = 0;
   bool ExtraWritten = false;
-  TModelBytes Blocks;
+  TModelBytes& Blocks;
+  std::size_t ExtraAt = 0;      // where the extra-tag value stands
+  std::size_t BlocksStart = 0;  // where the sub-blocks begin
 };
 
 // The 32-bit value that stands right before the next sub-block's tag: the
 // last value of the blocks so far, or the extra-tag value.
 std::int32_t ValueBefore(const TPathText& path) {
   const std::string& bytes = path.Blocks.Bytes();
-  if (bytes.size() < 4) return path.Extra;
+  if (bytes.size() < path.BlocksStart + 4) return path.Extra;
   std::uint32_t v = 0;
   for (std::size_t i = bytes.size() - 4; i < bytes.size(); ++i) v = v << 8 | static_cast<unsigned char>(bytes[i]);
   return static_cast<std::int32_t>(v);
 }
 
 // The count before a NOTE or STAT tag: without Exact the assembler writes
-// it; with Exact it is the value passed over before the tag, checked.
-void CountBefore(TAssembly& a, TPathText& path, std::int32_t count, std::int32_t rows, std::string_view block) {
+// it, once the rows are counted; with Exact it is the value passed over
+// before the tag, checked against the rows.
+struct TCountBefore {
+  std::size_t At = 0;
+  std::int32_t Before = 0;
+};
+
+TCountBefore BeginCount(const TAssembly& a, TPathText& path) {
+  const TCountBefore count{path.Blocks.Bytes().size(), ValueBefore(path)};
+  if (!a.Exact) path.Blocks.Long(0);
+  return count;
+}
+
+void EndCount(TAssembly& a, TPathText& path, const TCountBefore& place, std::int32_t count, std::int32_t rows,
+              std::string_view block) {
   if (!a.Exact) {
-    path.Blocks.Long(count);
+    path.Blocks.PutLong(place.At, count);
     return;
   }
-  const std::int32_t before = ValueBefore(path);
-  if (before != count && !(before <= 0 && rows == 0)) {
+  if (place.Before != count && !(place.Before <= 0 && rows == 0)) {
     a.Dump.Error("the " + std::string(block) + " block has " + std::to_string(rows) +
-                 " rows and the value before it (//@skip) is " + std::to_string(before));
+                 " rows and the value before it (//@skip) is " + std::to_string(place.Before));
   }
 }
 
@@ -181,7 +198,9 @@ void ReadConstants(TAssembly& a, TPathText& path) {
 void ReadNotes(TAssembly& a, TPathText& path) {
   const std::int32_t count = Number(a, "the note track's length");
   a.Dump.Require("\r\nT\r\n", "the note track's lines");
-  TModelBytes notes;
+  const TCountBefore place = BeginCount(a, path);
+  TModelBytes& notes = path.Blocks;
+  notes.Tag("NOTE");
   std::int32_t rows = 0;
   for (; !a.Dump.AtEnd() && !a.Dump.Take("-1;\r\n"); ++rows) {
     std::int32_t value = 0;
@@ -202,10 +221,8 @@ void ReadNotes(TAssembly& a, TPathText& path) {
                  " notes");
   }
   a.Dump.Require("\r\n", "the empty line after the note track");
-  CountBefore(a, path, count, rows, "NOTE");
-  path.Blocks.Tag("NOTE");
-  path.Blocks.Append(notes);
-  path.Blocks.Tag("/NOT");
+  notes.Tag("/NOT");
+  EndCount(a, path, place, count, rows, "NOTE");
 }
 
 void ReadFrames(TAssembly& a, TPathText& path) {
@@ -215,14 +232,13 @@ void ReadFrames(TAssembly& a, TPathText& path) {
     a.Dump.Require("\r\n", "the end of the line");
   }
   if (a.Exact) a.Dump.Require("//@STAT\r\n", "the STAT block's line //@STAT");
-  TModelBytes frames;
-  const std::int32_t rows = AssembleSTAT(a, frames);
+  const TCountBefore place = BeginCount(a, path);
+  const std::int32_t rows = AssembleSTAT(a, path.Blocks);
   if (count < 0) count = rows;
   if (rows != std::max(count, 0)) {
     a.Dump.Error("the STAT block says " + std::to_string(count) + " frames and has " + std::to_string(rows));
   }
-  CountBefore(a, path, count, rows, "STAT");
-  path.Blocks.Append(frames);
+  EndCount(a, path, place, count, rows, "STAT");
 }
 
 void ReadEmbeddedModel(TAssembly& a, TPathText& path) {
@@ -299,9 +315,10 @@ bool ReadPathItem(TAssembly& a, TPathText& path) {
     ReadFrames(a, path);
   } else if (AtEmptyFrames(a)) {
     d.Take("\r\n");
-    CountBefore(a, path, 0, 0, "STAT");
+    const TCountBefore place = BeginCount(a, path);
     path.Blocks.Tag("STAT");
     path.Blocks.Tag("/STA");
+    EndCount(a, path, place, 0, 0, "STAT");
   } else if (d.Take("// End PATH\r\n")) {
     d.Require("\r\n", "the empty line after a path");
     return false;
@@ -353,13 +370,16 @@ void ReadPathHeader(TAssembly& a, TPathText& path) {
 }
 
 void AssemblePATH(TAssembly& a, TModelBytes& model) {
-  TPathText path;
+  TPathText path(model);
   ReadPathHeader(a, path);
+  model.Tag("PATH");
+  for (const std::int32_t value : {path.P, path.B, path.C, path.F}) model.Long(value);
+  path.ExtraAt = model.Bytes().size();
+  model.Long(path.Extra);
+  path.BlocksStart = model.Bytes().size();
   while (ReadPathItem(a, path)) {
   }
-  model.Tag("PATH");
-  for (const std::int32_t value : {path.P, path.B, path.C, path.F, path.Extra}) model.Long(value);
-  model.Append(path.Blocks);
+  model.PutLong(path.ExtraAt, path.Extra);
   model.Tag("/PAT");
 }
 
@@ -400,14 +420,14 @@ void AssembleCUT1(TAssembly& a, TModelBytes& model) {
     count = Number(a, "the path count");
     a.Dump.Require("\r\n", "the end of the line");
   }
-  TModelBytes paths;
+  const std::size_t count_at = model.Bytes().size();
+  model.Long(0);  // the path count, once the paths are counted
   std::int32_t read = 0;
   for (; count < 0 ? AtPath(a) : read < count; ++read) {
     if (count >= 0 && !AtPath(a)) a.Dump.Lost("expected a path (//@PATH)");
-    AssemblePATH(a, paths);
+    AssemblePATH(a, model);
   }
-  model.Long(count < 0 ? read : count);
-  model.Append(paths);
+  model.PutLong(count_at, count < 0 ? read : count);
   model.Tag("/CUT");
   SkipComments(a, false);
   a.Dump.Require("\r\n", "the empty line after the scene's paths");

@@ -68,7 +68,7 @@ bool ReadFrame(TAssembly& a, TModelBytes& frames, std::int32_t number) {
     a.Dump.ErrorAt(at, "the configuration has no format for the frame's tag " + HexLong(*tag));
     return false;
   }
-  TModelBytes record;
+  TModelBytes& record = frames;  // written as read: after an error no model is written
   record.Long(*tag);
   for (const TFmtGroup& group : a.Config.FormatTable[static_cast<std::size_t>(index)].Groups) {
     for (std::int32_t i = 0; i < group.Count; ++i) {
@@ -88,9 +88,7 @@ bool ReadFrame(TAssembly& a, TModelBytes& frames, std::int32_t number) {
     a.Dump.ErrorAt(number_at, "the frame is numbered " + std::to_string(shown) + " where frame " +
                                   std::to_string(number) + " stands: a frame is missing or one too many");
   }
-  if (!a.Dump.LineEnd()) return false;
-  frames.Append(record);
-  return true;
+  return a.Dump.LineEnd();
 }
 
 }  // namespace
