@@ -23,8 +23,7 @@ std::string Shown(std::string_view rest) {
 
 }  // namespace
 
-bool TDumpCursor::Expect(std::string_view literal, std::string_view what) {
-  if (Take(literal)) return true;
+bool TDumpCursor::Missing(std::string_view what) {
   Error("expected " + std::string(what) + ", found " + Shown(text_.substr(pos_)));
   return false;
 }

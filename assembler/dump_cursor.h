@@ -41,7 +41,12 @@ class TDumpCursor {
 
   // True when the text at the cursor begins with literal.
   bool Peek(std::string_view literal) const {
-    return text_.size() - pos_ >= literal.size() && text_.compare(pos_, literal.size(), literal) == 0;
+    if (text_.size() - pos_ < literal.size()) return false;
+    const char* const here = text_.data() + pos_;
+    for (std::size_t i = 0; i < literal.size(); ++i) {  // literals are short: no call to compare them
+      if (here[i] != literal[i]) return false;
+    }
+    return true;
   }
   // Takes literal when it stands at the cursor.
   bool Take(std::string_view literal) {
@@ -50,7 +55,7 @@ class TDumpCursor {
     return true;
   }
   // Takes literal, or records "expected <what>" and returns false.
-  bool Expect(std::string_view literal, std::string_view what);
+  bool Expect(std::string_view literal, std::string_view what) { return Take(literal) || Missing(what); }
   // Expect, and loses the structure when literal is missing.
   void Require(std::string_view literal, std::string_view what);
 
@@ -100,6 +105,8 @@ class TDumpCursor {
     }
     pos_ += count;
   }
+  // Records "expected <what>, found ..."; returns false.
+  bool Missing(std::string_view what);
   // TakeInt's work, without the optional: the number comes back in a register.
   bool ParseInt(std::int64_t& value);
   TDumpError Place(std::size_t position) const;
