@@ -6,11 +6,11 @@
 #include "assembler/converted_body.h"
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -50,28 +50,31 @@ struct TTablesText {
   std::size_t EntriesAt = 0;  // where the part table begins, for errors of the layout
 };
 
-// The raws of fixed texts already found: a table repeats few of them.
+// Mixes 32-bit values into a hash for the layout's keys.
+std::size_t MixedHash(std::initializer_list<std::uint64_t> values) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  for (const std::uint64_t v : values) {
+    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+// The raws of a table's numbers in fixed digits, times one constant.
 class TFixedRaws {
  public:
   TFixedRaws(double scale, std::string_view name) : scale_(scale), name_(name) {}
   // The raw of the number at the cursor up to "; ", which is taken too.
   std::optional<std::int32_t> Take(TAssembly& a) {
-    const std::size_t at = a.Dump.Position();
-    const std::optional<std::string_view> shown = a.Dump.TakeUntil("; ");
-    if (!shown) {
-      a.Dump.Error("expected a number in fixed digits and \"; \"");
-      return std::nullopt;
-    }
+    const std::optional<std::int32_t> raw = TakeFixedRaw(a, "; ", scale_, name_);
+    if (!raw) return std::nullopt;
     a.Dump.Take("; ");
-    const auto [found, fresh] = raws_.try_emplace(std::string(*shown));
-    if (fresh) found->second = FixedRaw(a, *shown, scale_, at, name_);
-    return found->second;
+    return raw;
   }
 
  private:
   double scale_;
   std::string_view name_;
-  std::unordered_map<std::string, std::optional<std::int32_t>> raws_;
 };
 
 bool Int64Field(TAssembly& a, std::int64_t& value, std::string_view what) {
@@ -267,13 +270,33 @@ class TPositionRaws {
   }
 
  private:
+  struct TPositionHash {
+    std::size_t operator()(const TPosition& p) const {
+      return MixedHash({static_cast<std::uint64_t>(p[0]), static_cast<std::uint64_t>(p[1]), static_cast<std::uint64_t>(p[2])});
+    }
+  };
   double f_;
-  std::map<TPosition, std::int64_t> seen_;
+  std::unordered_map<TPosition, std::int64_t, TPositionHash> seen_;
 };
 
 struct TPairKey {
   std::int32_t Merged, U, V;
-  bool operator<(const TPairKey& o) const { return std::tie(Merged, U, V) < std::tie(o.Merged, o.U, o.V); }
+  bool operator==(const TPairKey&) const = default;
+};
+
+struct TLastKey {
+  TPairKey Pair;
+  std::int32_t Last;
+  bool operator==(const TLastKey&) const = default;
+};
+
+std::uint64_t Bits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+
+struct TPairHash {
+  std::size_t operator()(const TPairKey& k) const { return MixedHash({Bits(k.Merged), Bits(k.U), Bits(k.V)}); }
+  std::size_t operator()(const TLastKey& k) const {
+    return MixedHash({Bits(k.Pair.Merged), Bits(k.Pair.U), Bits(k.Pair.V), Bits(k.Last)});
+  }
 };
 
 // Finds or lays out the point of each corner: a point of the corner's
@@ -287,7 +310,7 @@ class TPointLayout {
     if (c.Merged < 0 || c.Merged >= rows) return c.Merged;  // names no point: the index as read
     const TPairKey key{c.Merged, c.U, c.V};
     if (c.Last) {
-      if (const auto it = with_last_.find({key, *c.Last}); it != with_last_.end()) return it->second;
+      if (const auto it = with_last_.find(TLastKey{key, *c.Last}); it != with_last_.end()) return it->second;
     }
     if (const auto it = with_pair_.find(key); it != with_pair_.end()) {
       TLaidPoint& p = Points[static_cast<std::size_t>(it->second)];
@@ -317,14 +340,14 @@ class TPointLayout {
     if (c.Last && !p.LastSet) {
       p.LastSet = true;
       p.Last = *c.Last;
-      with_last_.try_emplace({key, *c.Last}, index);
+      with_last_.try_emplace(TLastKey{key, *c.Last}, index);
     }
     return index;
   }
 
   std::size_t merged_rows_ = 0;
-  std::map<TPairKey, std::int32_t> with_pair_;
-  std::map<std::pair<TPairKey, std::int32_t>, std::int32_t> with_last_;
+  std::unordered_map<TPairKey, std::int32_t, TPairHash> with_pair_;
+  std::unordered_map<TLastKey, std::int32_t, TPairHash> with_last_;
 };
 
 void LayOutPositions(TAssembly& a, const TTablesText& text, TPointLayout& layout) {

@@ -99,7 +99,7 @@ bool Field(TAssembly& a, std::int32_t& value, std::string_view what) {
 
 std::optional<std::int32_t> FixedRaw(TAssembly& a, std::string_view shown, double scale, std::size_t at,
                                      std::string_view scale_name) {
-  const std::optional<std::int32_t> raw = NthRaw(RawRangeForFixed(shown, scale), 0);
+  const std::optional<std::int32_t> raw = NearestRawForFixed(shown, scale);
   if (!raw) {
     a.Dump.ErrorAt(at, "no 32-bit value times " + std::string(scale_name) + " prints as " + std::string(shown));
   }

@@ -171,6 +171,16 @@ TRawRange RawRangeForRounded(std::int64_t printed, double scale) {
   return range;
 }
 
+std::optional<std::int32_t> NearestRawForFixed(std::string_view text, double scale) {
+  // The nearest raw, when it prints text, lies in the range, where it is
+  // the raw NthRaw puts first: no other raw of the range is nearer.
+  if (const std::optional<double> value = PrintedValue(text)) {
+    const std::int64_t nearest = NearestRaw(*value / scale, kLowest, kHighest);
+    if (PrintsAs(nearest, scale, text)) return static_cast<std::int32_t>(nearest);
+  }
+  return NthRaw(RawRangeForFixed(text, scale), 0);
+}
+
 std::optional<std::int32_t> NthRaw(const TRawRange& range, std::int64_t n) {
   if (n < 0 || n >= range.Size()) return std::nullopt;
   const std::int64_t center = NearestRaw(range.Quotient, range.First, range.Last);

@@ -41,6 +41,11 @@ TRawRange RawRangeForFixed(std::string_view text, double scale);
 // Every int32 raw for which RoundHalfEven(raw * scale) is printed.
 TRawRange RawRangeForRounded(std::int64_t printed, double scale);
 
+// NthRaw(RawRangeForFixed(text, scale), 0), found at once where the raw
+// nearest the printed value over scale prints text (as a rule it does),
+// else by the search.
+std::optional<std::int32_t> NearestRawForFixed(std::string_view text, double scale);
+
 // The raw of range at place n in the order of distance from its Quotient
 // (the larger raw first where two are equally far); nothing when n is
 // negative or not below range.Size().

@@ -73,6 +73,18 @@ TEST_P(RawValuesAtScale, EveryRawLiesInTheExactRangeOfItsPrint) {
   }
 }
 
+// The quick answer for the nearest raw is the search's first raw, for
+// prints of real raws and for texts a modder typed (more digits, fewer,
+// none that any raw prints).
+TEST_P(RawValuesAtScale, NearestRawForFixedIsTheRangesFirstRaw) {
+  const double scale = GetParam();
+  std::vector<std::string> texts = {"1.5", "0.0000001", "-0.000000", "12345678901234567890.000000", "abc", ""};
+  for (const std::int64_t raw : SampleRaws()) texts.push_back(Fixed(raw, scale));
+  for (const std::string& text : texts) {
+    EXPECT_EQ(NearestRawForFixed(text, scale), NthRaw(RawRangeForFixed(text, scale), 0)) << text << " at " << scale;
+  }
+}
+
 // Against every raw of two windows, one about 0 and one at the top of
 // int32: the raws of a window that print a text are exactly the window's
 // part of that text's range (which assumes nothing about the order of the
