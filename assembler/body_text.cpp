@@ -42,7 +42,8 @@ struct TBodyText {
   std::int32_t First = 0;
   std::int32_t Second = 0;
   std::vector<TSubBlock> Order;
-  TModelBytes Bone;
+  TModelBytes Bone;                  // every BONE block, one after the other
+  std::vector<std::size_t> BoneEnds;  // where each BONE block ends in Bone
   std::int32_t PointCount = 0;   // the Exact line's
   std::int32_t WeightCount = 0;  // the Exact line's
   TPartLayout Layout;            // with Exact
@@ -84,6 +85,7 @@ void ReadBoneList(TAssembly& a, TBodyText& body) {
     RowEnd(a, k) || (a.Dump.SkipLine(), false);
   }
   body.Bone.Tag("/BON");
+  body.BoneEnds.push_back(body.Bone.Bytes().size());
   a.Dump.Require("\r\n", "the empty line after the bone list");
   body.Order.push_back(TSubBlock::Bone);
 }
@@ -121,6 +123,16 @@ bool AtSplitNote(const TAssembly& a) {
   return a.Dump.Peek("//Note: ") && a.Dump.RestOfLine().find(CP1251("щепленная таблица PART")) != std::string_view::npos;
 }
 
+// A POIN, WEIG or PART block, in the order the Exact lines show. A second
+// one in a body is an error: the dump shows one table of each kind, the
+// last block's, so the first block's rows cannot be written back.
+void NoteTableBlock(TAssembly& a, TBodyText& body, TSubBlock block, std::string_view tag) {
+  if (std::find(body.Order.begin(), body.Order.end(), block) != body.Order.end()) {
+    a.Dump.Error("a second " + std::string(tag) + " block in one body: the dump holds only the last one's table");
+  }
+  body.Order.push_back(block);
+}
+
 bool HasBone(const TBodyText& body) {
   return std::find(body.Order.begin(), body.Order.end(), TSubBlock::Bone) != body.Order.end();
 }
@@ -137,16 +149,16 @@ void ReadWhileRead(TAssembly& a, TBodyText& body) {
     if (a.Dump.Take("BONES: ")) {
       ReadBoneList(a, body);
     } else if (a.Exact && a.Dump.Take("//@POIN ")) {
+      NoteTableBlock(a, body, TSubBlock::Points, "POIN");
       body.PointCount = ExactNumber(a, "the point count");
       ExactLineEnd(a);
-      body.Order.push_back(TSubBlock::Points);
     } else if (a.Exact && a.Dump.Take("//@WEIG ")) {
+      NoteTableBlock(a, body, TSubBlock::Weights, "WEIG");
       body.WeightCount = ExactNumber(a, "the weight table's point count");
       ExactLineEnd(a);
-      body.Order.push_back(TSubBlock::Weights);
     } else if (a.Exact && a.Dump.Take("//@PART ")) {
+      NoteTableBlock(a, body, TSubBlock::Parts, "PART");
       ReadPartLayout(a, body.Layout);
-      body.Order.push_back(TSubBlock::Parts);
     } else if (a.Exact && (a.Dump.Peek("//@part ") || a.Dump.Peek("//@group ") || a.Dump.Peek("//@sep "))) {
       ReadExactPartLine(a, body.Layout);
     } else if (a.Dump.Peek("Err: ")) {  // only a PART block writes these
@@ -315,6 +327,19 @@ void ReadPartTable(TAssembly& a, TBodyText& body) {
 
 // ---- the blocks -------------------------------------------------------------------
 
+// With Exact each BONE block where it stood (the next of them each time);
+// without, all of them in one place.
+void WriteBones(const TAssembly& a, const TBodyText& body, std::size_t& written, TModelBytes& model) {
+  const std::string& bones = body.Bone.Bytes();
+  if (!a.Exact) {
+    model.Bytes().append(bones);
+    return;
+  }
+  const std::size_t begin = written == 0 ? 0 : body.BoneEnds[written - 1];
+  model.Bytes().append(bones, begin, body.BoneEnds[written] - begin);
+  ++written;
+}
+
 void WritePoints(const TBodyText& body, TModelBytes& model) {
   model.Tag("POIN");
   model.Long(body.PointCount);
@@ -448,9 +473,10 @@ void AssembleOneBody(TAssembly& a, std::int32_t material_count, TModelBytes& mod
   }
   model.Long(body.First);
   model.Long(body.Second);
+  std::size_t bones = 0;
   for (const TSubBlock block : body.Order) {
     switch (block) {
-      case TSubBlock::Bone: model.Append(body.Bone); break;
+      case TSubBlock::Bone: WriteBones(a, body, bones, model); break;
       case TSubBlock::Points: WritePoints(body, model); break;
       case TSubBlock::Weights: WriteWeights(body, model); break;
       case TSubBlock::Parts: WriteParts(a, body, model); break;

@@ -158,5 +158,23 @@ TEST(EditedDumps, UneditedDumpAndHeaderAloneAreNoFault) {
   EXPECT_TRUE(header.Model.empty());
 }
 
+// A body of two POIN blocks dumps only the second one's table: its Exact
+// dump cannot give the first one back, and says so instead of writing a
+// model without it.
+TEST(EditedDumps, ABodyOfTwoPointBlocksIsNoModel) {
+  const std::string input = BuildFixture(
+      "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:1 l:2 'POIN' l:1 w:25 l:1 l:2 l:3 l:4 l:5 l:6 l:7 '/POI' "
+      "'POIN' l:1 w:25 l:8 l:9 l:10 l:11 l:12 l:13 l:14 '/POI' '/BOD' '/BOB'");
+  TMemoryFiles files;
+  const robust::TRunResult run = robust::RunInMemory(files, std::string(kIni), input);
+  ASSERT_NE(run.Dump, nullptr);
+  TConfig config;
+  ASSERT_FALSE(LoadConfigText(std::string(kIni), config));
+  const TAssembled result = AssembleDump(*run.Dump, config);
+  EXPECT_TRUE(result.Model.empty());
+  ASSERT_EQ(result.Errors.size(), 1u) << AllMessages(result);
+  EXPECT_NE(result.Errors[0].Message.find("a second POIN block in one body"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tessel

@@ -222,6 +222,10 @@ const TFaultCase kFaultCases[] = {
      "'BOB1' 'MAT5' l:1 repeat 24 { w:0 } '/MAT' 'BODY' w:1 l:1 l:2 'POIN' l:1 w:25 l:0 l:0 l:0 l:0 l:0 l:0 l:0 "
      "'/POI' 'PART' l:1 l:0 w:2 l:-1 l:1 l:0 l:0 l:0 l:0 l:0 l:1 l:0 l:0 l:0 l:0 '/PAR' '/BOD' '/BOB'",
      "On", "On"},
+    {"TwoBoneBlocksAroundPoints",
+     "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:1 l:2 'BONE' l:1 z\"a\" '/BON' "
+     "'POIN' l:1 w:25 l:0 l:0 l:0 l:0 l:0 l:0 l:0 '/POI' 'BONE' l:2 z\"b\" z\"c\" '/BON' '/BOD' '/BOB'",
+     "On", "Off"},
     {"EndBodyBeforeEmptyMaterials", "'BOB1' 'BODY' w:0 '/BOD' 'MAT5' l:0 '/MAT' '/BOB'", "Off", "On"},
 };
 
