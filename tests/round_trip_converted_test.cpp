@@ -20,6 +20,7 @@
 #include "io/memory_files.h"
 #include "robust_run.h"
 #include "tools/bob_fixture.h"
+#include "well_formed_bob.h"
 
 namespace tessel {
 namespace {
@@ -128,6 +129,35 @@ TEST(ConvertedRoundTrip, BundledExamples) {
     const std::string scene_ini = ReadFile(fs::path(TESSEL_SOURCE_DIR) / "examples" / "scene.ini");
     ExpectRoundTrip(robust::WithSwitch(robust::WithSwitch(scene_ini, "Convert", "On"), "Verbose", verbose),
                     ReadFile(fs::path(TESSEL_SOURCE_DIR) / "examples" / "scene.bob"), "scene");
+  }
+}
+
+// The generator's configuration with the constants of set and the
+// converted form.
+std::string WithConstants(const std::string& ini, const TConstants& set, const char* verbose) {
+  const std::string generated = "[Const]\r\nF=1,float\r\nW=1,float\r\nC=1,float\r\n";
+  std::string text = ini;
+  EXPECT_TRUE(text.starts_with(generated)) << text;
+  text.replace(0, generated.size(), std::string("[Const]\r\nF=") + set.f + ",float\r\nW=" + set.w + ",float\r\nC=" +
+                                        set.c + ",float\r\n");
+  return robust::WithSwitch(robust::WithSwitch(text, "Convert", "On"), "Verbose", verbose);
+}
+
+// Generated models and scenes, every constant set: what prints alike under
+// coarse constants is told apart on the way back.
+TEST(ConvertedRoundTrip, GeneratedModelsAndScenes) {
+  constexpr std::uint64_t kSeeds = 40;
+  const wellformed::TOptions options{.TextBreaks = false};  // the converted form does not escape texts
+  for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
+    for (const wellformed::TInput& input :
+         {wellformed::WellFormedModel(seed, options), wellformed::WellFormedScene(seed, options)}) {
+      for (const TConstants& set : kConstantSets) {
+        for (const char* verbose : {"On", "Off"}) {
+          ExpectRoundTrip(WithConstants(input.Ini, set, verbose), input.Bob,
+                          "seed " + std::to_string(seed) + ", " + set.name + ", Verbose=" + verbose);
+        }
+      }
+    }
   }
 }
 
