@@ -146,7 +146,7 @@ std::string WithConstants(const std::string& ini, const TConstants& set, const c
 // Generated models and scenes, every constant set: what prints alike under
 // coarse constants is told apart on the way back.
 TEST(ConvertedRoundTrip, GeneratedModelsAndScenes) {
-  constexpr std::uint64_t kSeeds = 40;
+  constexpr std::uint64_t kSeeds = 150;
   const wellformed::TOptions options{.TextBreaks = false};  // the converted form does not escape texts
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
     for (const wellformed::TInput& input :
