@@ -15,6 +15,7 @@
 #include "io/file_api.h"
 #include "io/file_buff.h"
 #include "io/process.h"
+#include "io/table_writer.h"
 
 namespace tessel {
 
@@ -106,11 +107,11 @@ void WriteModel(const std::string& model_name, const std::string& bytes) {
 
 // One dump; returns the message of why its model was not written, "" when
 // it was.
-std::string AssembleFile(const std::string& dump_name, const TConfig& config) {
+std::string AssembleFile(const std::string& dump_name, const TConfig& config, TTableWriter& tables) {
   const std::string model_name = ChangeFileExt(dump_name, kModelExt);
   if (model_name == dump_name) return "tessel-asm: '" + dump_name + "': the model would replace its own dump.\n";
   const std::string dump = ReadWholeFile(dump_name);
-  const TAssembled result = AssembleDump(dump, config);
+  const TAssembled result = AssembleDump(dump, config, &tables);
   if (result.ErrorCount != 0) return ErrorsText(dump_name, result);
   WriteModel(model_name, result.Model);
   ConsoleOut("Assembled " + model_name + " from " + dump_name + ".\r\n");
@@ -128,10 +129,11 @@ int AssembleFiles(const TAsmLine& line, const std::string& config_name) {
     return 1;
   }
   int code = 0;
+  TTableWriter tables;  // one worker per processor, started at the first long table
   for (const std::string& dump_name : line.Dumps) {
     std::string failure;
     try {
-      failure = AssembleFile(dump_name, config);
+      failure = AssembleFile(dump_name, config, tables);
     } catch (const std::bad_alloc&) {
       failure = "tessel-asm: '" + dump_name + "': out of memory.\n";
     } catch (const std::exception& error) {

@@ -3,6 +3,8 @@
 
 #include "assembler/assemble.h"
 
+#include <algorithm>
+
 #include "assembler/block_texts.h"
 #include "assembler/model_bytes.h"
 
@@ -24,9 +26,9 @@ void AssembleBlocks(TAssembly& a, TModelBytes& model) {
 
 }  // namespace
 
-TAssembled AssembleDump(std::string_view dump, const TConfig& config) {
+TAssembled AssembleDump(std::string_view dump, const TConfig& config, TTableWriter* tables, std::size_t piece_bytes) {
   TDumpCursor cursor(dump);
-  TAssembly a{cursor, config, config.Exact && !config.Convert};
+  TAssembly a{cursor, config, config.Exact && !config.Convert, tables, std::max<std::size_t>(piece_bytes, 1)};
   TModelBytes model;
   model.Bytes().reserve(dump.size());  // a model is about as large as its plain dump, or smaller
   try {

@@ -17,11 +17,19 @@
 
 namespace tessel {
 
+class TTableWriter;
+
 struct TAssembly {
   TDumpCursor& Dump;
   const TConfig& Config;
-  bool Exact = false;  // the plain form with its Exact lines
+  bool Exact = false;              // the plain form with its Exact lines
+  TTableWriter* Tables = nullptr;  // the workers that read long tables; nullptr: none
+  std::size_t PieceBytes = 0;      // the text of a piece of a long table
 };
+
+// A number the structure needs ("//@POIN n", a count): without it the
+// structure is lost.
+std::int32_t RequiredInt32(TAssembly& a, std::string_view what);
 
 // Passes over comment lines: lines that begin with "//" but are none of
 // the assembler's own lines ("//@..."), the body count of a BODY block

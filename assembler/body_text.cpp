@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assembler/block_texts.h"
+#include "assembler/body_tables.h"
 #include "assembler/converted_body.h"
 #include "io/cp1251.h"
 
@@ -21,56 +22,12 @@ namespace tessel {
 
 namespace {
 
-enum class TSubBlock { Bone, Points, Weights, Parts };
-
-struct TGroup {
-  std::int32_t Material = 0;
-  std::int32_t Entries = 0;
-};
-
-struct TPartLayout {
-  std::int32_t PartCount = 0;
-  std::int32_t PartValue = 0;
-  std::vector<std::vector<TGroup>> Parts;  // the groups of each part
-  std::vector<std::int32_t> Separators;    // the value between two parts
-};
-
-using TEntry = TEntryRow;
-
-// What one body's text holds.
-struct TBodyText {
-  std::int32_t First = 0;
-  std::int32_t Second = 0;
-  std::vector<TSubBlock> Order;
-  TModelBytes Bone;                  // every BONE block, one after the other
-  std::vector<std::size_t> BoneEnds;  // where each BONE block ends in Bone
-  std::int32_t PointCount = 0;   // the Exact line's
-  std::int32_t WeightCount = 0;  // the Exact line's
-  TPartLayout Layout;            // with Exact
-  std::int32_t SplitNotes = 0;   // without Exact: the parts less one
-  bool PartsBeforeBone = false;  // without Exact: a PART block's lines stand before the bone list
-  std::int32_t PointRows = 0;
-  TModelBytes Points;
-  bool HasWeights = false;
-  std::int32_t WeightRows = 0;
-  TModelBytes Weights;
-  std::size_t WeightsOfCount = 0;  // bytes of the first WeightCount rows
-  std::vector<TEntry> Entries;
-};
-
-// An Exact line "//@<key> n [n]" at the cursor.
-std::int32_t ExactNumber(TAssembly& a, std::string_view what) {
-  std::int32_t value = 0;
-  if (!a.Dump.Int32(value, what)) throw TStructureLost();
-  return value;
-}
-
 void ExactLineEnd(TAssembly& a) { a.Dump.Require("\r\n", "the end of the line"); }
 
 // ---- what is written while the body is read --------------------------------
 
 void ReadBoneList(TAssembly& a, TBodyText& body) {
-  std::int32_t count = ExactNumber(a, "the bone count");
+  std::int32_t count = RequiredInt32(a, "the bone count");
   a.Dump.Require(";\r\n", "\";\" after the bone count");
   body.Bone.Tag("BONE");
   body.Bone.Long(count);
@@ -91,9 +48,9 @@ void ReadBoneList(TAssembly& a, TBodyText& body) {
 }
 
 void ReadPartLayout(TAssembly& a, TPartLayout& layout) {
-  layout.PartCount = ExactNumber(a, "the part count");
+  layout.PartCount = RequiredInt32(a, "the part count");
   a.Dump.Require(" ", "the part value");
-  layout.PartValue = ExactNumber(a, "the part value");
+  layout.PartValue = RequiredInt32(a, "the part value");
   ExactLineEnd(a);
 }
 
@@ -101,20 +58,20 @@ void ReadPartLayout(TAssembly& a, TPartLayout& layout) {
 // the reader wrote with them.
 void ReadExactPartLine(TAssembly& a, TPartLayout& layout) {
   if (a.Dump.Take("//@part ")) {
-    ExactNumber(a, "the group count");
+    RequiredInt32(a, "the group count");
     ExactLineEnd(a);
     layout.Parts.emplace_back();
   } else if (a.Dump.Take("//@group ")) {
     if (layout.Parts.empty()) a.Dump.Lost("a group line (//@group) before its part's line (//@part)");
     TGroup group;
-    group.Material = ExactNumber(a, "the group's material");
+    group.Material = RequiredInt32(a, "the group's material");
     a.Dump.Require(" ", "the group's entry count");
-    group.Entries = ExactNumber(a, "the group's entry count");
+    group.Entries = RequiredInt32(a, "the group's entry count");
     ExactLineEnd(a);
     layout.Parts.back().push_back(group);
   } else {
     a.Dump.Require("//@sep ", "a line of the part table's layout");
-    layout.Separators.push_back(ExactNumber(a, "the value between two parts"));
+    layout.Separators.push_back(RequiredInt32(a, "the value between two parts"));
     ExactLineEnd(a);
   }
 }
@@ -150,11 +107,11 @@ void ReadWhileRead(TAssembly& a, TBodyText& body) {
       ReadBoneList(a, body);
     } else if (a.Exact && a.Dump.Take("//@POIN ")) {
       NoteTableBlock(a, body, TSubBlock::Points, "POIN");
-      body.PointCount = ExactNumber(a, "the point count");
+      body.PointCount = RequiredInt32(a, "the point count");
       ExactLineEnd(a);
     } else if (a.Exact && a.Dump.Take("//@WEIG ")) {
       NoteTableBlock(a, body, TSubBlock::Weights, "WEIG");
-      body.WeightCount = ExactNumber(a, "the weight table's point count");
+      body.WeightCount = RequiredInt32(a, "the weight table's point count");
       ExactLineEnd(a);
     } else if (a.Exact && a.Dump.Take("//@PART ")) {
       NoteTableBlock(a, body, TSubBlock::Parts, "PART");
@@ -174,155 +131,6 @@ void ReadWhileRead(TAssembly& a, TBodyText& body) {
       return;
     }
   }
-}
-
-// ---- the tables ----------------------------------------------------------------
-
-std::int32_t ValuesOfTag(std::int32_t tag) {
-  switch (tag) {
-    case 25: return 7;
-    case 27: return 9;
-    case 31: return 11;
-    default: return 0;
-  }
-}
-
-void ReadPointRow(TAssembly& a, TBodyText& body) {
-  const std::size_t at = a.Dump.Position();
-  std::int32_t tag = 0;
-  if (!Field(a, tag, "the point's tag")) return a.Dump.SkipLine();
-  const std::int32_t count = ValuesOfTag(tag);
-  if (count == 0) {
-    a.Dump.ErrorAt(at, "point tag " + std::to_string(tag) + " is none of 25, 27 and 31");
-    return a.Dump.SkipLine();
-  }
-  // Written as it is read: after an error in the row no model is written.
-  TModelBytes& row = body.Points;
-  row.Word(static_cast<std::uint16_t>(tag));
-  for (std::int32_t i = 0; i < count; ++i) {
-    std::int32_t value = 0;
-    if (!Field(a, value, "a value of the point")) return a.Dump.SkipLine();
-    row.Long(value);
-  }
-  if (!RowEnd(a, body.PointRows)) return a.Dump.SkipLine();
-}
-
-// A table's rows never give more bytes than their text holds; room for
-// that much, reserved at once, spares the copies of a growing table.
-std::size_t TableText(const TAssembly& a) { return a.Dump.BytesTo("\r\n\r\n"); }
-
-void ReadPointTable(TAssembly& a, TBodyText& body) {
-  SkipComments(a, false);
-  body.Points.Bytes().reserve(TableText(a));
-  while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
-    const TRowCheck row(a);
-    ReadPointRow(a, body);
-    if (row.Counts(a)) ++body.PointRows;
-    SkipComments(a, false);
-  }
-  a.Dump.Require("\r\n\r\n", "the two empty lines after the point table");
-}
-
-void ReadWeightRow(TAssembly& a, TBodyText& body) {
-  std::uint16_t count = 0;
-  if (!a.Dump.Word(count, "the point's weight count") || !a.Dump.Expect("; ", "\"; \" after the weight count")) {
-    return a.Dump.SkipLine();
-  }
-  TModelBytes& row = body.Weights;  // as the points: written as read
-  row.Word(count);
-  for (std::uint16_t i = 0; i < count; ++i) {
-    std::uint16_t bone = 0;
-    std::int32_t weight = 0;
-    if (!a.Dump.Word(bone, "a bone number") || !a.Dump.Expect("; ", "\"; \" after the bone number") ||
-        !Field(a, weight, "a weight")) {
-      return a.Dump.SkipLine();
-    }
-    row.Word(bone);
-    row.Long(weight);
-  }
-  if (!RowEnd(a, body.WeightRows)) return a.Dump.SkipLine();
-  if (a.Exact && body.WeightRows >= body.WeightCount && count != 0) {
-    a.Dump.Error("point " + std::to_string(body.WeightRows) + " has weights but the weight table lists " +
-                 std::to_string(body.WeightCount) + " points (//@WEIG)");
-  }
-}
-
-void ReadWeightTable(TAssembly& a, TBodyText& body) {
-  if (!a.Dump.Take("WEIGHTS ")) return;
-  body.HasWeights = true;
-  const std::int32_t count = ExactNumber(a, "the weight table's point count");
-  a.Dump.Require(";\r\n", "\";\" after the weight table's point count");
-  body.Weights.Bytes().reserve(TableText(a));
-  while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
-    if (body.WeightRows == body.WeightCount) body.WeightsOfCount = body.Weights.Bytes().size();
-    const TRowCheck row(a);
-    ReadWeightRow(a, body);
-    if (row.Counts(a)) ++body.WeightRows;
-  }
-  if (body.WeightRows <= body.WeightCount) body.WeightsOfCount = body.Weights.Bytes().size();
-  if (count != body.WeightRows || count != body.PointRows) {
-    a.Dump.Error("the weight table says " + std::to_string(count) + " points and has " +
-                 std::to_string(body.WeightRows) + " rows for " + std::to_string(body.PointRows) + " points");
-  }
-  a.Dump.Require("\r\n\r\n", "the two empty lines after the weight table");
-}
-
-bool ReadEntryFields(TAssembly& a, TEntry& entry) {
-  for (std::size_t i = 1; i < entry.size(); ++i) {
-    if (!Field(a, entry[i], i < 4 ? "a point index of the entry" : "the entry's fourth value")) return false;
-  }
-  return true;
-}
-
-void ReadEntryRow(TAssembly& a, TBodyText& body, std::int32_t material) {
-  const TRowCheck row(a);
-  TEntry entry{material, 0, 0, 0, 0};
-  if (!ReadEntryFields(a, entry) || !RowEnd(a, static_cast<std::int32_t>(body.Entries.size()))) a.Dump.SkipLine();
-  if (row.Counts(a)) body.Entries.push_back(entry);
-}
-
-// A comment line in the part table that ends as a material line does
-// ("... = <n>") but is not one: the Russian words in another encoding (a
-// dump saved as UTF-8). An error; its material is taken, so that the
-// entries after it give no more errors.
-void CheckNotAMaterialLine(TAssembly& a, std::int32_t& material) {
-  const std::string_view line = a.Dump.RestOfLine();
-  const std::size_t mark = line.rfind(" = ");
-  if (!line.starts_with("// ") || mark == std::string_view::npos) return;
-  TDumpCursor number(line.substr(mark + 3));
-  const std::optional<std::int64_t> value = number.TakeInt();
-  if (!value || !number.AtEnd()) return;
-  a.Dump.Error("a material line whose words are not Windows-1251 (was the dump saved in another encoding?)");
-  material = static_cast<std::int32_t>(*value);
-}
-
-void ReadPartTable(TAssembly& a, TBodyText& body) {
-  const std::string material_line(CP1251("// материал = "));
-  while (a.Dump.AtLineStart() && a.Dump.Peek("//") && !a.Dump.Peek("//parts = ")) a.Dump.SkipLine();
-  a.Dump.Require("//parts = ", "the part table (//parts = n)");
-  const std::int32_t count = ExactNumber(a, "the number of part entries");
-  a.Dump.Require("\r\n", "the end of the line");
-  constexpr std::size_t kShortestEntryRow = 18;  // "0; 0; 0; 0; // 0" and its line end
-  body.Entries.reserve(std::min(static_cast<std::size_t>(std::max(count, 0)), TableText(a) / kShortestEntryRow));
-  std::int32_t material = -1;  // entries of material -1 first have no material line
-  while (!a.Dump.AtEnd() && !a.Dump.Peek("\r\n")) {
-    if (a.Dump.Take(material_line)) {
-      material = ExactNumber(a, "the material");
-      a.Dump.LineEnd();
-      continue;
-    }
-    if (a.Dump.Peek("//")) {
-      CheckNotAMaterialLine(a, material);
-      a.Dump.SkipLine();
-      continue;
-    }
-    ReadEntryRow(a, body, material);
-  }
-  if (count != static_cast<std::int32_t>(body.Entries.size())) {
-    a.Dump.Error("the part table says " + std::to_string(count) + " entries and has " +
-                 std::to_string(body.Entries.size()));
-  }
-  a.Dump.Require("\r\n", "the empty line after the part table");
 }
 
 // ---- the blocks -------------------------------------------------------------------
@@ -456,7 +264,7 @@ void AssembleOneBody(TAssembly& a, std::int32_t material_count, TModelBytes& mod
   TBodyText body;
   if (!a.Dump.Int32(body.First, "a body's header (n; // n Automatic body size)")) throw TStructureLost();
   a.Dump.Require("; // ", "\"; // \" in the body's header line");
-  body.Second = ExactNumber(a, "the body header's second value");
+  body.Second = RequiredInt32(a, "the body header's second value");
   a.Dump.Require(" Automatic body size\r\n", "\" Automatic body size\" after the body's header values");
   ReadWhileRead(a, body);
   if (a.Config.Convert) {
@@ -494,12 +302,12 @@ bool AtBodyHeader(const TAssembly& a) {
 std::int32_t BodyCount(TAssembly& a) {
   std::int32_t count = -1;
   if (a.Dump.Take("//# body ")) {
-    count = ExactNumber(a, "the body count");
+    count = RequiredInt32(a, "the body count");
     a.Dump.Require("\r\n", "the end of the line");
   }
   if (a.Exact) {
     a.Dump.Require("//@BODY ", "the BODY block's line //@BODY");
-    count = ExactNumber(a, "the body count");
+    count = RequiredInt32(a, "the body count");
     a.Dump.Require("\r\n", "the end of the line");
   }
   if (count > 0xFFFF) a.Dump.Lost("a body count above 65535");

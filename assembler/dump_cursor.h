@@ -35,6 +35,23 @@ class TDumpCursor {
 
   explicit TDumpCursor(std::string_view text) : text_(text) {}
 
+  // A cursor of its own over the lines [begin, end) of this one's text,
+  // begin a line's start: positions are the same, lines count from 1.
+  TDumpCursor Piece(std::size_t begin, std::size_t end) const {
+    TDumpCursor piece(text_.substr(0, end));
+    piece.pos_ = piece.line_start_ = begin;
+    return piece;
+  }
+  // Moves on to where piece, a Piece of this cursor that began here, stands.
+  void Follow(const TDumpCursor& piece) {
+    pos_ = piece.pos_;
+    if (piece.line_ > 1) {
+      line_ += piece.line_ - 1;
+      line_start_ = piece.line_start_;
+    }
+  }
+  std::string_view Text() const { return text_; }
+
   bool AtEnd() const { return pos_ >= text_.size(); }
   bool AtLineStart() const { return pos_ == line_start_; }
   std::size_t Position() const { return pos_; }

@@ -88,6 +88,12 @@ bool RowEnd(TAssembly& a, std::int32_t i) {
   return a.Dump.LineEnd();
 }
 
+std::int32_t RequiredInt32(TAssembly& a, std::string_view what) {
+  std::int32_t value = 0;
+  if (!a.Dump.Int32(value, what)) throw TStructureLost();
+  return value;
+}
+
 bool FieldEnd(TAssembly& a, std::string_view what) {
   if (a.Dump.Take("; ")) return true;  // the message is built only for an error
   return a.Dump.Expect("; ", "\"; \" after " + std::string(what));

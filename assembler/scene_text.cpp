@@ -24,12 +24,6 @@ constexpr std::string_view kNoteStart = "// Note track length ";
 std::string_view ModelStart() { return CP1251("L { //Начинается встроенный боди\r\n"); }
 std::string_view ModelEnd() { return CP1251("} //Встроенный боди закончился\r\n\r\n"); }
 
-std::int32_t Number(TAssembly& a, std::string_view what) {
-  std::int32_t value = 0;
-  if (!a.Dump.Int32(value, what)) throw TStructureLost();
-  return value;
-}
-
 // One path: its header values, and its sub-blocks written into the model
 // as they are read (the extra-tag value, known only once its text is read
 // without Exact, is written over its place at the end).
@@ -168,7 +162,7 @@ std::int32_t ReadConsValue(TAssembly& a, double k) {
   std::int32_t raw = 0;
   if (a.Exact) {
     a.Dump.Take("@");
-    raw = Number(a, "the constant's raw value");
+    raw = RequiredInt32(a, "the constant's raw value");
     if (FixedText(static_cast<double>(raw) * k) != *shown) {
       a.Dump.ErrorAt(at, "the constant's value " + std::string(*shown) + " is not its raw value " +
                              std::to_string(raw) + " times K");
@@ -181,13 +175,13 @@ std::int32_t ReadConsValue(TAssembly& a, double k) {
 }
 
 void ReadConstants(TAssembly& a, TPathText& path) {
-  const std::int32_t count = Number(a, "the number of constants");
+  const std::int32_t count = RequiredInt32(a, "the number of constants");
   a.Dump.Require("; ", "\"; \" after the number of constants");
   const double k = a.Config.Const('K').Value;
   path.Blocks.Tag("CONS");
   path.Blocks.Long(count);
   for (std::int32_t i = 0; i < count; ++i) {
-    path.Blocks.Long(Number(a, "a constant's number"));
+    path.Blocks.Long(RequiredInt32(a, "a constant's number"));
     a.Dump.Require(";", "\";\" after a constant's number");
     path.Blocks.Long(ReadConsValue(a, k));
   }
@@ -196,7 +190,7 @@ void ReadConstants(TAssembly& a, TPathText& path) {
 }
 
 void ReadNotes(TAssembly& a, TPathText& path) {
-  const std::int32_t count = Number(a, "the note track's length");
+  const std::int32_t count = RequiredInt32(a, "the note track's length");
   a.Dump.Require("\r\nT\r\n", "the note track's lines");
   const TCountBefore place = BeginCount(a, path);
   TModelBytes& notes = path.Blocks;
@@ -228,7 +222,7 @@ void ReadNotes(TAssembly& a, TPathText& path) {
 void ReadFrames(TAssembly& a, TPathText& path) {
   std::int32_t count = -1;
   if (a.Dump.Take("//STAT ")) {
-    count = Number(a, "the frame count");
+    count = RequiredInt32(a, "the frame count");
     a.Dump.Require("\r\n", "the end of the line");
   }
   if (a.Exact) a.Dump.Require("//@STAT\r\n", "the STAT block's line //@STAT");
@@ -303,7 +297,7 @@ bool ReadPathItem(TAssembly& a, TPathText& path) {
   } else if (d.Take("K ")) {
     ReadConstants(a, path);
   } else if (a.Exact && d.Take("//@skip ")) {
-    path.Blocks.Long(Number(a, "a passed-over value"));
+    path.Blocks.Long(RequiredInt32(a, "a passed-over value"));
     d.Require("\r\n", "the end of the line");
   } else if (ExtraTextStands(a, path)) {
     ReadExtraText(a, path);
@@ -339,7 +333,7 @@ void ReadShownValue(TAssembly& a, std::string_view name, std::int32_t& value) {
   const std::size_t at = a.Dump.Position();
   std::optional<std::int32_t> shown;
   if (a.Dump.Take(std::string(name) + " ")) {
-    shown = Number(a, "the path's " + std::string(name) + " value");
+    shown = RequiredInt32(a, "the path's " + std::string(name) + " value");
     a.Dump.Require("; ", "\"; \" after the path's " + std::string(name) + " value");
   }
   if (!a.Exact) {
@@ -353,17 +347,17 @@ void ReadShownValue(TAssembly& a, std::string_view name, std::int32_t& value) {
 void ReadPathHeader(TAssembly& a, TPathText& path) {
   if (a.Exact) {
     a.Dump.Require("//@PATH ", "the path's line //@PATH");
-    path.C = Number(a, "the path's C value");
+    path.C = RequiredInt32(a, "the path's C value");
     a.Dump.Require(" ", "the path's F value");
-    path.F = Number(a, "the path's F value");
+    path.F = RequiredInt32(a, "the path's F value");
     a.Dump.Require(" ", "the path's extra-tag value");
-    path.Extra = Number(a, "the path's extra-tag value");
+    path.Extra = RequiredInt32(a, "the path's extra-tag value");
     a.Dump.Require("\r\n", "the end of the line");
   }
   a.Dump.Require("P ", "a path's header (P n; B n; ...)");
-  path.P = Number(a, "the path's P value");
+  path.P = RequiredInt32(a, "the path's P value");
   a.Dump.Require("; B ", "\"; B \" in the path's header");
-  path.B = Number(a, "the path's B value");
+  path.B = RequiredInt32(a, "the path's B value");
   a.Dump.Require("; ", "\"; \" after the path's B value");
   ReadShownValue(a, "C", path.C);
   ReadShownValue(a, "F", path.F);
@@ -412,12 +406,12 @@ void AssembleCUT1(TAssembly& a, TModelBytes& model) {
   if (AtInfo(a)) AssembleINFO(a, model);
   SkipComments(a, false);
   a.Dump.Require("VER: ", "the scene's version (VER: n;)");
-  model.Long(Number(a, "the scene's version"));
+  model.Long(RequiredInt32(a, "the scene's version"));
   a.Dump.Require(";\r\n", "\";\" after the version");
   std::int32_t count = -1;
   if (a.Exact) {
     a.Dump.Require("//@CUT1 ", "the scene's line //@CUT1");
-    count = Number(a, "the path count");
+    count = RequiredInt32(a, "the path count");
     a.Dump.Require("\r\n", "the end of the line");
   }
   const std::size_t count_at = model.Bytes().size();

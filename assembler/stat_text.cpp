@@ -9,6 +9,7 @@
 
 #include "assembler/block_texts.h"
 #include "assembler/raw_values.h"
+#include "assembler/table_pieces.h"
 #include "config/tag_formats.h"
 #include "io/text_format.h"
 
@@ -91,18 +92,44 @@ bool ReadFrame(TAssembly& a, TModelBytes& frames, std::int32_t number) {
   return a.Dump.LineEnd();
 }
 
+// A STAT block's frames as they are read: into the model, or into the
+// bytes of a piece of them.
+struct TFrames {
+  TModelBytes* Out = nullptr;
+  TModelBytes Own;
+  std::int32_t Rows = 0;
+};
+
+struct TFrameRows {
+  using TState = TFrames;
+  static constexpr std::int32_t kFirstNumber = 1;
+  static void Read(TAssembly& a, TFrames& frames) {
+    for (SkipComments(a, false); !a.Dump.AtEnd() && !a.Dump.Peek("\r\n"); SkipComments(a, false)) {
+      ++frames.Rows;
+      if (!ReadFrame(a, *frames.Out, frames.Rows)) a.Dump.SkipLine();
+    }
+  }
+  static void Begin(const TFrames&, TFrames& piece, std::int32_t rows_before) {
+    piece.Out = &piece.Own;
+    piece.Rows = rows_before;
+  }
+  static std::int32_t RowsAfter(const TFrames& frames) { return frames.Rows; }
+  static void Join(TFrames& whole, TFrames& piece) {
+    whole.Out->Append(piece.Own);
+    whole.Rows = piece.Rows;
+  }
+};
+
 }  // namespace
 
 std::int32_t AssembleSTAT(TAssembly& a, TModelBytes& model) {
   model.Tag("STAT");
-  std::int32_t rows = 0;
-  for (SkipComments(a, false); !a.Dump.AtEnd() && !a.Dump.Peek("\r\n"); SkipComments(a, false)) {
-    ++rows;
-    if (!ReadFrame(a, model, rows)) a.Dump.SkipLine();
-  }
+  TFrames frames;
+  frames.Out = &model;
+  ReadRows<TFrameRows>(a, frames);
   a.Dump.Require("\r\n", "the empty line after the frames");
   model.Tag("/STA");
-  return rows;
+  return frames.Rows;
 }
 
 }  // namespace tessel

@@ -3,8 +3,9 @@
 // was made with and the dump's text both come from it, asm_fuzz_input.h),
 // which must keep the assembler's bounds: no crash or sanitizer report, a
 // model within its size bound and only without errors, the listed errors
-// at most TDumpCursor::kListedErrors and each at a place of the text, and
-// a time linear in the dump. A broken bound aborts with a "tessel fuzz:"
+// at most TDumpCursor::kListedErrors and each at a place of the text, a
+// time linear in the dump, and the same model and errors when its tables
+// are read in pieces of a few rows. A broken bound aborts with a "tessel fuzz:"
 // line, so that libFuzzer keeps the input as a crash.
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "assembler/assemble.h"
 #include "config/ts_config.h"
 #include "fuzz_input.h"
+#include "io/table_writer.h"
 
 namespace {
 
@@ -83,6 +85,22 @@ std::string TooSlow(std::int64_t nanos, std::size_t dump_size) {
          " dump bytes, above the bound " + std::to_string(bound / 1000000) + " ms";
 }
 
+// The tables read in pieces of a few rows, one after another, give what
+// the reading in one go gave.
+bool SameInPieces(std::string_view dump, const tessel::TConfig& config, const tessel::TAssembled& whole) {
+  constexpr std::size_t kTinyPieces = 32;
+  tessel::TTableWriter in_line(nullptr, 1);
+  const tessel::TAssembled pieces = tessel::AssembleDump(dump, config, &in_line, kTinyPieces);
+  if (pieces.Model != whole.Model || pieces.ErrorCount != whole.ErrorCount) return false;
+  if (pieces.Errors.size() != whole.Errors.size()) return false;
+  for (std::size_t i = 0; i < whole.Errors.size(); ++i) {
+    const tessel::TDumpError& a = pieces.Errors[i];
+    const tessel::TDumpError& b = whole.Errors[i];
+    if (a.Line != b.Line || a.Column != b.Column || a.Message != b.Message) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -101,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
   std::string broken = tessel::fuzz::BrokenAsmRule(input.Dump, result);
   if (broken.empty()) broken = TooSlow(nanos, input.Dump.size());
+  if (broken.empty() && !SameInPieces(input.Dump, *config, result)) {
+    broken = "the dump read with its tables in pieces gives another model or other errors";
+  }
   if (!broken.empty()) Fail(broken, input, result);
   return 0;
 }
