@@ -107,11 +107,11 @@ void WriteModel(const std::string& model_name, const std::string& bytes) {
 
 // One dump; returns the message of why its model was not written, "" when
 // it was.
-std::string AssembleFile(const std::string& dump_name, const TConfig& config, TTableWriter& tables) {
+std::string AssembleFile(const std::string& dump_name, const TConfig& config, TTableWriter* tables) {
   const std::string model_name = ChangeFileExt(dump_name, kModelExt);
   if (model_name == dump_name) return "tessel-asm: '" + dump_name + "': the model would replace its own dump.\n";
   const std::string dump = ReadWholeFile(dump_name);
-  const TAssembled result = AssembleDump(dump, config, &tables);
+  const TAssembled result = AssembleDump(dump, config, tables);
   if (result.ErrorCount != 0) return ErrorsText(dump_name, result);
   WriteModel(model_name, result.Model);
   ConsoleOut("Assembled " + model_name + " from " + dump_name + ".\r\n");
@@ -129,7 +129,10 @@ int AssembleFiles(const TAsmLine& line, const std::string& config_name) {
     return 1;
   }
   int code = 0;
-  TTableWriter tables;  // one worker per processor, started at the first long table
+  // Long tables in pieces on one worker per processor; on one processor in
+  // one go, where pieces would only cost their copies.
+  TTableWriter workers;
+  TTableWriter* const tables = workers.Workers() != nullptr ? &workers : nullptr;
   for (const std::string& dump_name : line.Dumps) {
     std::string failure;
     try {

@@ -94,6 +94,8 @@ void ReadEntryRow(TAssembly& a, TBodyText& body) {
 
 std::string_view MaterialLine() { return CP1251("// материал = "); }
 
+constexpr std::size_t kShortestEntryRow = 18;  // "0; 0; 0; 0; // 0" and its line end
+
 // A comment line in the part table that ends as a material line does
 // ("... = <n>") but is not one: the Russian words in another encoding (a
 // dump saved as UTF-8). An error; its material is taken, so that the
@@ -134,9 +136,10 @@ struct TRecordRows {
       SkipComments(a, false);
     }
   }
-  static void Begin(const TBodyText& body, TBodyText& piece, std::int32_t first_row) {
+  static void Begin(const TBodyText& body, TBodyText& piece, std::int32_t first_row, std::size_t text_bytes) {
     piece.*Rows = first_row;
     piece.WeightCount = body.WeightCount;
+    (piece.*Bytes).Bytes().reserve(text_bytes);  // records never take more bytes than their text
   }
   static std::int32_t RowsAfter(const TBodyText& body) { return body.*Rows; }
   static void Join(TBodyText& body, TBodyText& piece) {
@@ -166,7 +169,10 @@ struct TEntryRows {
       }
     }
   }
-  static void Begin(const TBodyText&, TBodyText& piece, std::int32_t first_row) { piece.EntryBase = first_row; }
+  static void Begin(const TBodyText&, TBodyText& piece, std::int32_t first_row, std::size_t text_bytes) {
+    piece.EntryBase = first_row;
+    piece.Entries.reserve(text_bytes / kShortestEntryRow);
+  }
   static std::int32_t RowsAfter(const TBodyText& body) { return EntryRows(body); }
   static void Join(TBodyText& body, TBodyText& piece) {
     for (std::size_t i = 0; i < piece.LeadEntries; ++i) piece.Entries[i][0] = body.Material;
@@ -220,7 +226,6 @@ void ReadPartTable(TAssembly& a, TBodyText& body) {
   a.Dump.Require("//parts = ", "the part table (//parts = n)");
   const std::int32_t count = RequiredInt32(a, "the number of part entries");
   a.Dump.Require("\r\n", "the end of the line");
-  constexpr std::size_t kShortestEntryRow = 18;  // "0; 0; 0; 0; // 0" and its line end
   body.Entries.reserve(std::min(static_cast<std::size_t>(std::max(count, 0)), TableText(a) / kShortestEntryRow));
   body.Material = -1;  // entries of material -1 first have no material line
   ReadRows<TEntryRows>(a, body);

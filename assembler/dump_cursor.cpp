@@ -98,13 +98,14 @@ std::optional<std::string_view> TDumpCursor::TakeUntil(std::string_view stop) {
   // Only up to the stop or the line's end, whichever comes first: items
   // taken one by one from a long line cost the line's length once.
   const std::string_view rest = text_.substr(pos_);
+  if (stop.empty()) return rest.substr(0, 0);
   for (std::size_t at = 0; at < rest.size(); ++at) {
-    const std::string_view here = rest.substr(at);
-    if (here.starts_with(stop)) {
+    const char c = rest[at];
+    if (c == stop.front() && rest.substr(at).starts_with(stop)) {
       Advance(at);
       return rest.substr(0, at);
     }
-    if (here.starts_with(kLineEnd)) break;
+    if (c == '\r' && rest.substr(at).starts_with(kLineEnd)) break;
   }
   return std::nullopt;
 }

@@ -109,8 +109,9 @@ struct TFrameRows {
       if (!ReadFrame(a, *frames.Out, frames.Rows)) a.Dump.SkipLine();
     }
   }
-  static void Begin(const TFrames&, TFrames& piece, std::int32_t rows_before) {
+  static void Begin(const TFrames&, TFrames& piece, std::int32_t rows_before, std::size_t text_bytes) {
     piece.Out = &piece.Own;
+    piece.Own.Bytes().reserve(text_bytes);  // frames never take more bytes than their text
     piece.Rows = rows_before;
   }
   static std::int32_t RowsAfter(const TFrames& frames) { return frames.Rows; }

@@ -13,7 +13,7 @@
 // TRows says how one kind of table is read:
 //   using TState = ...;                 what its rows give
 //   static void Read(TAssembly&, TState&);   its rows, to the cursor's end or the table's
-//   static void Begin(const TState& whole, TState& piece, std::int32_t rows_before);
+//   static void Begin(const TState& whole, TState& piece, std::int32_t rows_before, std::size_t text_bytes);
 //   static std::int32_t RowsAfter(const TState&);   the rows counted so far
 //   static void Join(TState& whole, TState& piece);
 // and how a row's number ("// <n>") tells the rows before it:
@@ -81,7 +81,7 @@ void ReadPiece(const TAssembly& a, const typename TRows::TState& whole, std::siz
                std::int32_t rows_before, TPiece<typename TRows::TState>& piece) {
   piece.Cursor = a.Dump.Piece(begin, end);
   TAssembly own{piece.Cursor, a.Config, a.Exact};
-  TRows::Begin(whole, piece.State, rows_before);
+  TRows::Begin(whole, piece.State, rows_before, end - begin);
   try {
     TRows::Read(own, piece.State);
     piece.Clean = piece.Cursor.ErrorCount() == 0 && piece.Cursor.AtEnd();
