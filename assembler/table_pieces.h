@@ -54,16 +54,17 @@ inline std::optional<std::int32_t> FirstRowNumber(const TDumpCursor& dump, std::
   return std::nullopt;
 }
 
-// Where the pieces of the table text [begin, end) begin: at line starts,
-// about PieceBytes apart.
+// Where the pieces of the table text [begin, end) begin: at the starts of
+// lines as the readers see them (after a CR LF; a lone LF is inside a
+// line), about PieceBytes apart.
 inline std::vector<std::size_t> PieceStarts(const TAssembly& a, std::size_t begin, std::size_t end) {
   std::vector<std::size_t> starts{begin};
   const std::string_view text = a.Dump.Text();
   for (std::size_t at = begin + a.PieceBytes; at < end;) {
-    const std::size_t line_end = text.find('\n', at);
-    if (line_end == std::string_view::npos || line_end + 1 >= end) break;
-    starts.push_back(line_end + 1);
-    at = line_end + 1 + a.PieceBytes;
+    const std::size_t line_end = text.find("\r\n", at);
+    if (line_end == std::string_view::npos || line_end + 2 >= end) break;
+    starts.push_back(line_end + 2);
+    at = line_end + 2 + a.PieceBytes;
   }
   return starts;
 }

@@ -65,11 +65,16 @@ std::string Outcome(const TAssembled& result) {
   return text + result.Model;
 }
 
+TConfig ConfigOf(const TCase& c) {
+  TConfig config;
+  EXPECT_FALSE(LoadConfigText(robust::WithSwitch(c.Ini, "Convert", "Off"), config));
+  return config;
+}
+
 // The outcome of dump in one go, in tiny pieces one after another, and in
 // tiny pieces on two workers, all alike.
 void ExpectPiecesAlike(const TCase& c, const std::string& dump) {
-  TConfig config;
-  ASSERT_FALSE(LoadConfigText(robust::WithSwitch(c.Ini, "Convert", "Off"), config));
+  const TConfig config = ConfigOf(c);
   TTableWriter in_line(nullptr, 1);
   TPieceWorkers workers(2);
   TTableWriter on_workers(&workers, 1);
@@ -105,6 +110,25 @@ TEST(TablePieces, EditedDumpsGiveTheSameErrors) {
         default: edited.insert(line, std::string(CP1251("// материал = 3\r\n"))); break;
       }
       ExpectPiecesAlike(c, edited);
+    }
+  }
+}
+
+// A line holding a lone LF is one line to the readers: no piece begins
+// after its LF, whatever the pieces' size. Here the line reads as a
+// material line of another encoding (an error) only as a whole.
+TEST(TablePieces, ALoneLineFeedBeginsNoPiece) {
+  for (const TCase& c : Cases()) {
+    const std::size_t table = c.Dump.find("//parts = ");
+    const std::size_t row = table == std::string::npos ? table : c.Dump.find("\r\n", c.Dump.find("\r\n", table) + 2);
+    if (row == std::string::npos) continue;
+    std::string dump = c.Dump;
+    dump.insert(row + 2, "// words\n//more words = 3\r\n");
+    const TConfig config = ConfigOf(c);
+    TTableWriter in_line(nullptr, 1);
+    const std::string whole = Outcome(AssembleDump(dump, config, &in_line, kNoPieces));
+    for (std::size_t piece = 1; piece <= 64; ++piece) {
+      EXPECT_EQ(Outcome(AssembleDump(dump, config, &in_line, piece)), whole) << c.Name << ", pieces of " << piece;
     }
   }
 }
