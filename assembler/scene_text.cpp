@@ -249,18 +249,19 @@ bool AtLineBlock(const TAssembly& a) {
   return d.Peek("//STAT ") || d.Peek("{ 0x") || d.Peek("//Warn: ");
 }
 
-// Without Verbose and Exact a STAT block of no frames leaves just its empty
-// line. An empty line in a path is one when the path goes on after it, or
-// when more follow than the path's end takes: its own, and after the last
-// path the scene's. (Three in a row always hold one; the look ahead stops
-// there.)
+// Without Verbose and Exact a STAT block of no frames leaves just its line
+// end: an empty line, or the end of a line left open (by a second CONS
+// block's text). A line end in a path is one when the path goes on after
+// the line ends, or when more follow than the path's end takes: its own,
+// and after the last path the scene's. (Three in a row always hold one;
+// the look ahead stops there.)
 bool AtEmptyFrames(const TAssembly& a) {
-  if (a.Exact || a.Config.Verbose || !a.Dump.AtLineStart() || !a.Dump.Peek("\r\n")) return false;
+  if (a.Exact || a.Config.Verbose || !a.Dump.Peek("\r\n")) return false;
   TDumpCursor ahead = a.Dump;
   int empty_lines = 0;
   while (empty_lines < 3 && ahead.Take("\r\n")) ++empty_lines;
   const bool path_goes_on = ahead.Peek("N ") || ahead.Peek("K ") || AtLineBlock({ahead, a.Config, a.Exact});
-  if (empty_lines == 1 && path_goes_on) return true;
+  if (path_goes_on) return true;
   return empty_lines > (ahead.Peek("P ") ? 1 : 2);
 }
 

@@ -104,6 +104,9 @@ struct TFrameRows {
   using TState = TFrames;
   static constexpr std::int32_t kFirstNumber = 1;
   static void Read(TAssembly& a, TFrames& frames) {
+    // The first frame's warning may end an open line (a second CONS
+    // block's text, which has no line end of its own).
+    if (!a.Dump.AtLineStart() && a.Dump.Peek("//Warn: ")) a.Dump.SkipLine();
     for (SkipComments(a, false); !a.Dump.AtEnd() && !a.Dump.Peek("\r\n"); SkipComments(a, false)) {
       ++frames.Rows;
       if (!ReadFrame(a, *frames.Out, frames.Rows)) a.Dump.SkipLine();

@@ -78,7 +78,7 @@ std::string ConvertedIni(const std::string& verbose, const std::string& f, const
                          const std::string& k = "1") {
   return "[System]\r\nConvert=On\r\nVerbose=" + verbose + "\r\n[Const]\r\nF=" + f + ",float\r\nW=" + w +
          ",float\r\nC=" + c + ",float\r\nK=" + k +
-         ",float\r\np=0.001,float\r\nt=0.5,integer\r\n[Dump]\r\n$0001=1I3p\r\n$0003=1I2t\r\nN01=// camera\r\n"
+         ",float\r\np=0.001,float\r\nt=0.5,integer\r\n[Dump]\r\n$0001=1I3p\r\n$0003=1I2t\r\n$0005=-1I\r\nN01=// camera\r\n"
          "N02=// ship ; follows\r\n";
 }
 
@@ -147,8 +147,10 @@ std::string WithConstants(const std::string& ini, const TConstants& set, const c
 // coarse constants is told apart on the way back.
 TEST(ConvertedRoundTrip, GeneratedModelsAndScenes) {
   constexpr std::uint64_t kSeeds = 150;
-  const wellformed::TOptions options{.TextBreaks = false};  // the converted form does not escape texts
   for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
+    // The converted form does not escape texts; sizes from small to many
+    // blocks of a kind in a row.
+    const wellformed::TOptions options{.TextBreaks = false, .Size = static_cast<int>(seed % 6) + 1};
     for (const wellformed::TInput& input :
          {wellformed::WellFormedModel(seed, options), wellformed::WellFormedScene(seed, options)}) {
       for (const TConstants& set : kConstantSets) {
@@ -234,12 +236,16 @@ TEST(ConvertedRoundTrip, SpotsTheConvertedFormDrops) {
 // is not the model's own).
 TEST(ConvertedRoundTrip, ScenesWithExtraTagsAndScaledFrames) {
   const std::string scene = BuildFixture(
-      "'CUT1' l:1 l:4 "
+      "'CUT1' l:1 l:5 "
       "'PATH' l:0 l:1 l:0 l:0 l:1 'NAME' z\"cam\" '/NAM' 'CONS' l:2 l:1 l:1500 l:2 l:-1501 '/CON' "
       "  l:2 'STAT' l:1 l:200 l:10 l:11 l:-12  l:3 l:7 l:3 l:5 '/STA' '/PAT' "
       "'PATH' l:1 l:2 l:3 l:4 l:2 l:1 'NOTE' l:1 z\"go\" '/NOT' '/PAT' "
       "'PATH' l:2 l:2 l:0 l:0 l:77 l:1 'STAT' l:1 l:1 l:2 l:3 l:4 '/STA' '/PAT' "
       "'PATH' l:3 l:2 l:0 l:0 l:300 'CONS' l:0 '/CON' '/PAT' "
+      // A second CONS block leaves its line open: the doubtful frame's
+      // warning after it ends that line.
+      "'PATH' l:4 l:2 l:0 l:0 l:0 'CONS' l:0 '/CON' l:1 'STAT' l:5 l:9 '/STA' 'CONS' l:0 '/CON' "
+      "  l:1 'STAT' l:5 l:8 '/STA' '/PAT' "
       "'/CUT'");
   for (const char* offsets : {"On", "Off"}) {
     for (const TConstants& set : kConstantSets) {

@@ -226,6 +226,14 @@ const TFaultCase kFaultCases[] = {
      "'BOB1' 'MAT5' l:0 '/MAT' 'BODY' w:1 l:1 l:2 'BONE' l:1 z\"a\" '/BON' "
      "'POIN' l:1 w:25 l:0 l:0 l:0 l:0 l:0 l:0 l:0 '/POI' 'BONE' l:2 z\"b\" z\"c\" '/BON' '/BOD' '/BOB'",
      "On", "Off"},
+    {"EmptyStatBlocksBeforeANoteTrack",
+     "'CUT1' l:1 l:1 'PATH' l:0 l:0 l:0 l:0 l:0 l:0 'STAT' '/STA' l:0 'STAT' '/STA' l:1 'NOTE' l:5 z\"a\" '/NOT' "
+     "'/PAT' '/CUT'",
+     "Off", "Off"},
+    {"EmptyStatBlockClosingASecondConsLine",
+     "'CUT1' l:1 l:2 'PATH' l:0 l:0 l:0 l:0 l:0 'CONS' l:0 '/CON' l:0 'STAT' '/STA' 'CONS' l:0 '/CON' l:0 'STAT' "
+     "'/STA' '/PAT' 'PATH' l:1 l:0 l:0 l:0 l:0 '/PAT' '/CUT'",
+     "Off", "Off"},
     {"EndBodyBeforeEmptyMaterials", "'BOB1' 'BODY' w:0 '/BOD' 'MAT5' l:0 '/MAT' '/BOB'", "Off", "On"},
 };
 
