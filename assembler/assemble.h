@@ -22,11 +22,14 @@ struct TAssembled {
 
 class TTableWriter;
 
+// Long tables are read in pieces of about this much text.
+inline constexpr std::size_t kTablePieceBytes = std::size_t{1} << 17;
+
 // Reads a dump made with config: its header lines, then every model (BOB1)
 // and scene (CUT1) in the order they stand. Long tables are read in pieces
 // of about piece_bytes on the workers of tables (nullptr: none, one after
 // another); the model and the errors are the same either way.
 TAssembled AssembleDump(std::string_view dump, const TConfig& config, TTableWriter* tables = nullptr,
-                        std::size_t piece_bytes = std::size_t{1} << 17);
+                        std::size_t piece_bytes = kTablePieceBytes);
 
 }  // namespace tessel

@@ -42,6 +42,13 @@ bool AtInfo(const TAssembly& a);
 // error at the text's place.
 std::string InputText(TAssembly& a, std::string_view shown, std::size_t at);
 
+// The value of up to eight hexadecimal digits as the dump writes them
+// (upper case); nullopt for any other text.
+std::optional<std::uint32_t> UpperHexValue(std::string_view digits);
+// The digits after the last "// " of a table row's line (its number), or
+// nothing where the line does not end in them.
+std::string_view RowNumberText(std::string_view line);
+
 // Whether a table row just read counts as a row: one read without an error
 // does, and so does a faulty one that ends in its number ("// <n>"), so that
 // the rows after it keep their numbers; a stray line does not.

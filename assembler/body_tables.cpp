@@ -136,10 +136,13 @@ struct TRecordRows {
       SkipComments(a, false);
     }
   }
-  static void Begin(const TBodyText& body, TBodyText& piece, std::int32_t first_row, std::size_t text_bytes) {
+  static void Begin(const TBodyText& body, TBodyText& piece, std::int32_t first_row) {
     piece.*Rows = first_row;
     piece.WeightCount = body.WeightCount;
-    (piece.*Bytes).Bytes().reserve(text_bytes);  // records never take more bytes than their text
+  }
+  static void Reserve(TBodyText& body, std::size_t text_bytes) {
+    TModelBytes& bytes = body.*Bytes;
+    bytes.Bytes().reserve(bytes.Bytes().size() + text_bytes);  // records never take more bytes than their text
   }
   static std::int32_t RowsAfter(const TBodyText& body) { return body.*Rows; }
   static void Join(TBodyText& body, TBodyText& piece) {
@@ -169,9 +172,9 @@ struct TEntryRows {
       }
     }
   }
-  static void Begin(const TBodyText&, TBodyText& piece, std::int32_t first_row, std::size_t text_bytes) {
-    piece.EntryBase = first_row;
-    piece.Entries.reserve(text_bytes / kShortestEntryRow);
+  static void Begin(const TBodyText&, TBodyText& piece, std::int32_t first_row) { piece.EntryBase = first_row; }
+  static void Reserve(TBodyText& body, std::size_t text_bytes) {
+    body.Entries.reserve(body.Entries.size() + text_bytes / kShortestEntryRow);
   }
   static std::int32_t RowsAfter(const TBodyText& body) { return EntryRows(body); }
   static void Join(TBodyText& body, TBodyText& piece) {
@@ -180,10 +183,6 @@ struct TEntryRows {
     if (piece.MaterialSeen) body.Material = piece.Material;
   }
 };
-
-// A table's rows never give more bytes than their text holds; room for
-// that much, reserved at once, spares the copies of a growing table.
-std::size_t TableText(const TAssembly& a) { return a.Dump.BytesTo("\r\n\r\n"); }
 
 // The bytes of the first rows of a weight table, each its count and as
 // many weights of six bytes.
@@ -201,7 +200,6 @@ std::size_t BytesOfWeightRows(const std::string& weights, std::int32_t rows) {
 
 void ReadPointTable(TAssembly& a, TBodyText& body) {
   SkipComments(a, false);
-  body.Points.Bytes().reserve(TableText(a));
   ReadRows<TPointRows>(a, body);
   a.Dump.Require("\r\n\r\n", "the two empty lines after the point table");
 }
@@ -211,7 +209,6 @@ void ReadWeightTable(TAssembly& a, TBodyText& body) {
   body.HasWeights = true;
   const std::int32_t count = RequiredInt32(a, "the weight table's point count");
   a.Dump.Require(";\r\n", "\";\" after the weight table's point count");
-  body.Weights.Bytes().reserve(TableText(a));
   ReadRows<TWeightRows>(a, body);
   body.WeightsOfCount = BytesOfWeightRows(body.Weights.Bytes(), std::max(body.WeightCount, 0));
   if (count != body.WeightRows || count != body.PointRows) {
@@ -226,7 +223,6 @@ void ReadPartTable(TAssembly& a, TBodyText& body) {
   a.Dump.Require("//parts = ", "the part table (//parts = n)");
   const std::int32_t count = RequiredInt32(a, "the number of part entries");
   a.Dump.Require("\r\n", "the end of the line");
-  body.Entries.reserve(std::min(static_cast<std::size_t>(std::max(count, 0)), TableText(a) / kShortestEntryRow));
   body.Material = -1;  // entries of material -1 first have no material line
   ReadRows<TEntryRows>(a, body);
   if (count != static_cast<std::int32_t>(body.Entries.size())) {

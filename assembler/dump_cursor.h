@@ -5,7 +5,6 @@
 // line and column, takes the dump's literals and numbers, and collects the
 // errors of an edited dump with the place each was found.
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -87,9 +86,6 @@ class TDumpCursor {
   std::optional<std::string_view> TakeUntil(std::string_view stop);
   // The rest of the line, without its CR LF, which is taken too.
   std::string_view TakeLine();
-  // The bytes from the cursor to stop (to the end when there is none): room
-  // to reserve for what a table of that text can give.
-  std::size_t BytesTo(std::string_view stop) const { return std::min(text_.find(stop, pos_), text_.size()) - pos_; }
   // The rest of the line, not taken.
   std::string_view RestOfLine() const { return LineFrom(pos_); }
   // The text from position (passed or not) to the end of its line.

@@ -8,17 +8,11 @@
 
 #include "assembler/block_texts.h"
 #include "assembler/raw_values.h"
+#include "io/text_format.h"
 
 namespace tessel {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // The framing lines of Verbose=On that begin as an INFO text does.
 bool AtFramingLine(const TAssembly& a) {
@@ -50,8 +44,8 @@ std::string InputText(TAssembly& a, std::string_view shown, std::size_t at) {
   for (std::size_t i = 0; i < shown.size(); ++i) {
     char c = shown[i];
     if (a.Exact && c == '%') {
-      const int high = i + 2 < shown.size() ? HexDigit(shown[i + 1]) : -1;
-      const int low = high >= 0 ? HexDigit(shown[i + 2]) : -1;
+      const int high = i + 2 < shown.size() ? HexDigitValue(shown[i + 1]) : -1;
+      const int low = high >= 0 ? HexDigitValue(shown[i + 2]) : -1;
       if (low < 0) {
         a.Dump.ErrorAt(at + i, "a '%' in a text must begin an escape of two hexadecimal digits (%25 for '%')");
         continue;
@@ -68,12 +62,26 @@ std::string InputText(TAssembly& a, std::string_view shown, std::size_t at) {
   return text;
 }
 
-bool TRowCheck::Numbered(const TAssembly& a) const {
-  const std::string_view line = a.Dump.LineFrom(start_);
-  const std::size_t mark = line.rfind("// ");
-  const std::string_view number = mark == std::string_view::npos ? std::string_view() : line.substr(mark + 3);
-  return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+std::optional<std::uint32_t> UpperHexValue(std::string_view digits) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : digits) {
+    if (c >= 'a' && c <= 'f') return std::nullopt;  // the dump writes upper case
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return value;
 }
+
+std::string_view RowNumberText(std::string_view line) {
+  const std::size_t mark = line.rfind("// ");
+  if (mark == std::string_view::npos) return {};
+  const std::string_view number = line.substr(mark + 3);
+  return number.find_first_not_of("0123456789") == std::string_view::npos ? number : std::string_view();
+}
+
+bool TRowCheck::Numbered(const TAssembly& a) const { return !RowNumberText(a.Dump.LineFrom(start_)).empty(); }
 
 bool RowEnd(TAssembly& a, std::int32_t i) {
   const std::size_t at = a.Dump.Position();

@@ -74,8 +74,12 @@ void EndCount(TAssembly& a, TPathText& path, const TCountBefore& place, std::int
 
 // ---- the extra-tag text -------------------------------------------------------
 
+// Upper-case hexadecimal digits, eight or sixteen of them.
 bool IsHexDigits(std::string_view digits) {
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+  for (std::size_t at = 0; at < digits.size(); at += 8) {
+    if (!UpperHexValue(digits.substr(at, 8))) return false;
+  }
+  return true;
 }
 
 // A message text without the input offset that Offsets=On puts after its
@@ -104,11 +108,9 @@ bool IsExtraText(const TConfig& config, std::int32_t extra, std::string_view tex
 // a blank and before a '.'.
 std::optional<std::int32_t> FallbackValue(std::string_view text) {
   for (std::size_t at = text.find(' '); at != std::string_view::npos && at + 9 < text.size(); at = text.find(' ', at + 1)) {
-    const std::string_view digits = text.substr(at + 1, 8);
-    if (text[at + 9] != '.' || !IsHexDigits(digits)) continue;
-    std::uint32_t value = 0;
-    for (const char c : digits) value = value << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-    return static_cast<std::int32_t>(value);
+    const std::optional<std::uint32_t> value = UpperHexValue(text.substr(at + 1, 8));
+    if (text[at + 9] != '.' || !value) continue;
+    return static_cast<std::int32_t>(*value);
   }
   return std::nullopt;
 }

@@ -20,15 +20,10 @@ namespace {
 // "0x" and four or eight hexadecimal digits, then "; ".
 std::optional<std::int32_t> ReadTag(TAssembly& a) {
   const std::optional<std::string_view> digits = a.Dump.TakeUntil("; ");
-  std::uint32_t tag = 0;
-  const bool sized = digits && (digits->size() == 4 || digits->size() == 8);
-  for (std::size_t i = 0; sized && i < digits->size(); ++i) {
-    const char c = (*digits)[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return std::nullopt;
-    tag = tag << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-  }
-  if (!sized || !a.Dump.Take("; ")) return std::nullopt;
-  return static_cast<std::int32_t>(tag);
+  if (!digits || (digits->size() != 4 && digits->size() != 8)) return std::nullopt;
+  const std::optional<std::uint32_t> tag = UpperHexValue(*digits);
+  if (!tag || !a.Dump.Take("; ")) return std::nullopt;
+  return static_cast<std::int32_t>(*tag);
 }
 
 // One value of a group as the frame shows it, followed by ";".
@@ -112,10 +107,14 @@ struct TFrameRows {
       if (!ReadFrame(a, *frames.Out, frames.Rows)) a.Dump.SkipLine();
     }
   }
-  static void Begin(const TFrames&, TFrames& piece, std::int32_t rows_before, std::size_t text_bytes) {
+  static void Begin(const TFrames&, TFrames& piece, std::int32_t rows_before) {
     piece.Out = &piece.Own;
-    piece.Own.Bytes().reserve(text_bytes);  // frames never take more bytes than their text
     piece.Rows = rows_before;
+  }
+  // A piece's own bytes; the model, where the frames of one reading go, has
+  // its room already.
+  static void Reserve(TFrames& frames, std::size_t text_bytes) {
+    if (frames.Out == &frames.Own) frames.Own.Bytes().reserve(text_bytes);
   }
   static std::int32_t RowsAfter(const TFrames& frames) { return frames.Rows; }
   static void Join(TFrames& whole, TFrames& piece) {

@@ -13,7 +13,8 @@
 // TRows says how one kind of table is read:
 //   using TState = ...;                 what its rows give
 //   static void Read(TAssembly&, TState&);   its rows, to the cursor's end or the table's
-//   static void Begin(const TState& whole, TState& piece, std::int32_t rows_before, std::size_t text_bytes);
+//   static void Begin(const TState& whole, TState& piece, std::int32_t rows_before);
+//   static void Reserve(TState&, std::size_t text_bytes);  room for the rows of that much text
 //   static std::int32_t RowsAfter(const TState&);   the rows counted so far
 //   static void Join(TState& whole, TState& piece);
 // and how a row's number ("// <n>") tells the rows before it:
@@ -40,13 +41,9 @@ inline std::optional<std::int32_t> FirstRowNumber(const TDumpCursor& dump, std::
   for (std::size_t at = begin; at < end;) {
     const std::string_view line = dump.LineFrom(at);
     if (!line.starts_with("//")) {
-      const std::size_t mark = line.rfind("// ");
-      if (mark == std::string_view::npos) return std::nullopt;
-      TDumpCursor number(line.substr(mark + 3));
+      TDumpCursor number(RowNumberText(line));
       const std::optional<std::int64_t> value = number.TakeInt();
-      if (!value || !number.AtEnd() || *value < 0 || *value > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-      }
+      if (!value || *value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
       return static_cast<std::int32_t>(*value);
     }
     at += line.size() + 2;
@@ -82,7 +79,8 @@ void ReadPiece(const TAssembly& a, const typename TRows::TState& whole, std::siz
                std::int32_t rows_before, TPiece<typename TRows::TState>& piece) {
   piece.Cursor = a.Dump.Piece(begin, end);
   TAssembly own{piece.Cursor, a.Config, a.Exact};
-  TRows::Begin(whole, piece.State, rows_before, end - begin);
+  TRows::Begin(whole, piece.State, rows_before);
+  TRows::Reserve(piece.State, end - begin);
   try {
     TRows::Read(own, piece.State);
     piece.Clean = piece.Cursor.ErrorCount() == 0 && piece.Cursor.AtEnd();
@@ -116,6 +114,7 @@ void ReadRows(TAssembly& a, typename TRows::TState& whole) {
   using namespace table_pieces_detail;
   const std::size_t begin = a.Dump.Position();
   const std::size_t blank = a.Dump.Text().find("\r\n\r\n", begin);
+  TRows::Reserve(whole, std::min(blank, a.Dump.Text().size()) - begin);
   if (a.Tables != nullptr && blank != std::string_view::npos && blank + 2 - begin >= 2 * a.PieceBytes) {
     const std::size_t end = blank + 2;
     const std::vector<std::size_t> starts = PieceStarts(a, begin, end);

@@ -7,19 +7,13 @@
 
 #include "config/config_values.h"
 #include "config/message_value.h"
+#include "io/text_format.h"
 
 namespace tessel {
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexDigit(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 std::size_t SkipDigits(std::string_view text, std::size_t i) {
   while (i < text.size() && IsDigit(text[i])) ++i;
@@ -76,7 +70,7 @@ std::int32_t HexTagValue(std::string_view key) {
   std::uint32_t value = 0;
   int significant = 0;
   for (const char c : key.substr(1)) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) NotInteger(key);
     if (value != 0 || digit != 0) ++significant;
     if (significant > 8) NotInteger(key);

@@ -22,6 +22,13 @@ std::string TagText(std::int32_t tag);
 std::string HexByte(std::uint8_t b);
 std::string HexWord(std::uint16_t w);
 std::string HexLong(std::int32_t v);
+// The value of a hexadecimal digit of either case; -1 for any other byte.
+inline int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 // Plain decimal: "-" only before negative values.
 std::string IntText(std::int64_t v);
 // Six decimals, at most ten significant digits, halves away from zero;
