@@ -25,12 +25,10 @@
 #
 # The exit code is 1 when a check fails, 0 otherwise.
 set -euo pipefail
-export LC_ALL=C
-repo=$(cd "$(dirname "$0")/.." && pwd)
-mb=${BENCH_MB:-100}
-seed=${BENCH_SEED:-1}
-runs=${BENCH_RUNS:-3}
-build=${BENCH_BUILD:-$repo/build-bench}
+# shellcheck disable=SC2034  # read by common.sh
+default_runs=3
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 mode=full
 case "${1:-}" in
   "") ;;
@@ -40,13 +38,7 @@ esac
 # <input>-<form>: plain without the Exact lines, exact with them.
 cases=(model-plain model-exact scene-plain scene-exact)
 
-# GNU time measures the peaks; as root it is installed the CI's way.
-if [[ $mode == full && ! -x /usr/bin/time ]]; then
-  [[ $(id -u) -eq 0 ]] || { echo "bench: please install GNU time (/usr/bin/time)" >&2; exit 1; }
-  # shellcheck source=../.ci/packages.sh
-  source "$repo/.ci/packages.sh"
-  DEBIAN_FRONTEND=noninteractive install_missing time >/dev/null
-fi
+[[ $mode == full ]] && need_gnu_time
 
 echo "== building Release in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSEL_TESTS=OFF >/dev/null
@@ -101,21 +93,6 @@ check_case() {
 
 # ---- timing -------------------------------------------------------------------------
 
-# run_timed <samples> <folder> <command...>: one run; appends
-# "<seconds> <peak KB>" to the samples.
-run_timed() {
-  local samples=$1 dir=$2 start end
-  shift 2
-  start=$EPOCHREALTIME
-  (cd "$dir" && /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null)
-  end=$EPOCHREALTIME
-  echo "$start $end $(tail -n 1 "$work/rss")" | awk '{ printf "%.4f %d\n", $2 - $1, $3 }' >>"$samples"
-}
-
-median() { # <file> <column>
-  sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
-}
-
 # The dump and the assembly take turns, so that both meet the same load.
 time_case() { # <case> <cores: all or one>
   local name=$1 cores=$2 kind=${1%%-*} r
@@ -124,12 +101,10 @@ time_case() { # <case> <cores: all or one>
   : >"$work/$name-$cores.dump"
   : >"$work/$name-$cores.asm"
   for ((r = 0; r < runs; ++r)); do
-    run_timed "$work/$name-$cores.dump" "$work/$name" "${pin[@]}" ./tessel "$kind.bob"
-    run_timed "$work/$name-$cores.asm" "$work/$name/back" "${pin[@]}" ./tessel-asm "$kind.dmp"
+    timed_run "$work/$name-$cores.dump" "$work/$name" "${pin[@]}" ./tessel "$kind.bob"
+    timed_run "$work/$name-$cores.asm" "$work/$name/back" "${pin[@]}" ./tessel-asm "$kind.dmp"
   done
 }
-
-verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
 
 print_row() { # <case> <cores> <check>
   local name=$1 cores=$2 kind=${1%%-*}

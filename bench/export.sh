@@ -17,12 +17,10 @@
 #   BENCH_BUILD  build directory (default build-bench in the repository)
 #   TMPDIR       where the work directory is made (default /tmp)
 set -euo pipefail
-export LC_ALL=C
-repo=$(cd "$(dirname "$0")/.." && pwd)
-mb=${BENCH_MB:-100}
-seed=${BENCH_SEED:-1}
-runs=${BENCH_RUNS:-3}
-build=${BENCH_BUILD:-$repo/build-bench}
+# shellcheck disable=SC2034  # read by common.sh
+default_runs=3
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 # name | tessel's arguments before the input | the file it writes
 cases=(
   "dump||model.dmp"
@@ -30,16 +28,7 @@ cases=(
   "gltf|--export gltf|model.glb"
 )
 
-if [[ ! -x /usr/bin/time ]]; then
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends time >/dev/null ||
-      { DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends time >/dev/null; }
-  else
-    echo "bench: please install GNU time (/usr/bin/time)" >&2
-    exit 1
-  fi
-fi
+need_gnu_time
 
 echo "== building Release in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSEL_TESTS=OFF >/dev/null
@@ -52,35 +41,20 @@ echo "== generating the ${mb} MB model, seed $seed, in $work"
 cp "$build/tessel" "$work/tessel"
 cp "$repo/bench/model.ini" "$work/tessel.ini"
 
-# run_case <name> <arguments>: one run; appends "<seconds> <peak KB>" to
-# the case's samples.
-run_case() {
-  local name=$1 args=$2 start end
-  start=$EPOCHREALTIME
-  # shellcheck disable=SC2086
-  (cd "$work" && /usr/bin/time -f %M -o "$work/rss" ./tessel $args model.bob >/dev/null)
-  end=$EPOCHREALTIME
-  echo "$start $end $(tail -n 1 "$work/rss")" | awk '{ printf "%.4f %d\n", $2 - $1, $3 }' >>"$work/$name.samples"
-}
-
-median() { # <file> <column>
-  sort -g -k "$2,$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'
-}
-
 echo "== a warm-up run of each, then $runs timed runs each, the cases in turn"
 for entry in "${cases[@]}"; do
   IFS='|' read -r name args files <<<"$entry"
+  # shellcheck disable=SC2086
   (cd "$work" && ./tessel $args model.bob >/dev/null)
   : >"$work/$name.samples"
 done
 for ((r = 0; r < runs; ++r)); do
   for entry in "${cases[@]}"; do
     IFS='|' read -r name args files <<<"$entry"
-    run_case "$name" "$args"
+    # shellcheck disable=SC2086
+    timed_run "$work/$name.samples" "$work" ./tessel $args model.bob
   done
 done
-
-verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
 
 echo
 echo "tessel export benchmark: $(awk -v b="$(stat -c %s "$work/model.bob")" 'BEGIN { printf "%.1f", b / 1e6 }') MB model, seed $seed, median of $runs runs, $(nproc) cores"

@@ -23,12 +23,10 @@
 # made with that size and seed. The exit code is 1 when a recorded checksum
 # differs, 0 otherwise (missed speed targets are shown, not failed).
 set -euo pipefail
-export LC_ALL=C
-repo=$(cd "$(dirname "$0")/.." && pwd)
-mb=${BENCH_MB:-100}
-seed=${BENCH_SEED:-1}
-runs=${BENCH_RUNS:-5}
-build=${BENCH_BUILD:-$repo/build-bench}
+# shellcheck disable=SC2034  # read by common.sh
+default_runs=5
+# shellcheck source=bench/common.sh
+source "$(dirname "$0")/common.sh"
 mode=full
 case "${1:-}" in
   "") ;;
@@ -151,10 +149,6 @@ measure() {
   echo "$start $end $(tail -n 1 "$work/rss")" | awk '{printf "%.4f %d\n", $2 - $1, $3}' >> "$samples"
 }
 
-# median <file> <column>
-median() {
-  sort -g -k "$2,$2" "$1" | awk -v c="$2" '{v[NR] = $c} END {print v[int((NR + 1) / 2)]}'
-}
 
 # Times tessel and cat copying a file of the dump's size, alternately, so
 # that both meet the same load of the machine.
@@ -183,7 +177,6 @@ time_xxd() {
 
 # ---- the table ----------------------------------------------------------------------
 
-verdict() { if awk "BEGIN {exit !($1)}"; then echo ok; else echo MISSED; fi; }
 
 print_table() {
   echo
