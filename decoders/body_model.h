@@ -33,18 +33,25 @@
 
 namespace tessel {
 
+// The records of the point and weight tables are packed to 2-byte
+// alignment: a weight takes its 6 bytes, as in the file, and a point 14
+// instead of 16. A body of millions of points saves a tenth of its
+// tables, and the memory the reader first touches with them.
+#pragma pack(push, 2)
 struct TWeight {
   std::uint16_t Bone = 0;
   std::int32_t Weight = 0;
 };
 
 struct TIPoint {
-  std::int32_t PointTag = 0;     // as read: 25, 27 or 31 for the known kinds
+  std::uint16_t PointTag = 0;    // as read (a word): 25, 27 or 31 for the known kinds
   std::uint32_t ValueStart = 0;  // first value in the table's Values
   std::uint32_t WeightStart = 0; // first entry in the table's Weights
   std::uint16_t ValueCount = 0;  // values stored: 0 while none were read
   std::uint16_t WeightCount = 0; // weight entries: 0 while none were read
 };
+#pragma pack(pop)
+static_assert(sizeof(TWeight) == 6 && sizeof(TIPoint) == 14);
 
 struct TPoint {
   std::uint8_t HasWeights = 0;  // 1 once a WEIG block of the body was read

@@ -73,7 +73,7 @@ std::size_t StorePoints(TPoint& table, const std::uint8_t* p, TWholePoints whole
     const std::int32_t tag = p[0] << 8 | p[1];
     const int value_count = KnownValueCount(tag);
     TIPoint& point = table.Points[i++];
-    point.PointTag = tag;
+    point.PointTag = static_cast<std::uint16_t>(tag);
     point.ValueStart = static_cast<std::uint32_t>(filled);
     point.ValueCount = static_cast<std::uint16_t>(value_count);
     for (int j = 0; j < value_count; ++j) values[filled + j] = BigEndianLong(p + 2 + 4 * j);
@@ -105,7 +105,7 @@ bool ReadOnePoint(TDecoder& d, TPoint& table, std::size_t i, std::size_t room) {
     table.Points.emplace_back();
   }
   const std::int32_t tag = ReadWord(d.In);
-  table.Points[i].PointTag = tag;
+  table.Points[i].PointTag = static_cast<std::uint16_t>(tag);  // a word: 0 to 65535
   if (d.In.PastEnd()) return false;
   const int value_count = PointValueCount(d, tag, OffsetOfLast(d.In, 2));
   if (value_count == 0) {
