@@ -193,6 +193,7 @@ void CreateDump(TRun& run) {
   }
   run.OutStream = std::make_unique<TOutStream>(run.OutputName, kStreamBufferSize);
   run.OutStream->RewriteAside();
+  run.OutStream->WriteBehind();
 }
 
 }  // namespace

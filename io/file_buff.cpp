@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace tessel {
 
@@ -70,6 +71,7 @@ void TBaseBuffer::DiscardAside() noexcept {
 
 void TBaseBuffer::Abandon() noexcept {
   if (!is_open_) return;
+  StopTransfers();
   is_open_ = false;
   try {
     api_->CloseHandle(handle_);
@@ -93,10 +95,13 @@ void TBufferedFile::ThrowIfFailed() const {
   if (Failed()) throw IoError(failure_);
 }
 
+// Every call on the handle waits first for the writes behind: only their
+// thread uses the handle while they are pending.
 template <typename TCall>
 auto TBufferedFile::System(const TCall& call) -> decltype(call()) {
   ThrowIfFailed();
   try {
+    if (behind_) behind_->Drain();
     return call();
   } catch (const IoError& error) {
     RecordFailure(error);
@@ -112,9 +117,37 @@ std::int32_t TBufferedFile::SystemRead(std::uint8_t* buf, std::int32_t count) {
   return System([&] { return api_->ReadBytes(handle_, buf, count); });
 }
 
-void TBufferedFile::SystemWrite(const std::uint8_t* buf, std::int32_t count) {
-  System([&] { api_->WriteBytes(handle_, buf, count); });
+void TBufferedFile::WriteAt(std::int64_t pos, const std::uint8_t* buf, std::int32_t count) {
+  if (written_end_ >= 0) written_end_ = std::max(written_end_, pos + count);
+  if (!behind_) {
+    SystemSeek(pos);
+    System([&] { api_->WriteBytes(handle_, buf, count); });
+    return;
+  }
+  ThrowIfFailed();
+  try {
+    behind_->Submit(pos, buf, static_cast<std::size_t>(count));
+  } catch (const IoError& error) {
+    RecordFailure(error);
+    throw;
+  }
 }
+
+void TBufferedFile::DrainBehind() {
+  System([] {});
+}
+
+// Where the system gives no thread, the file is written in line.
+void TBufferedFile::WriteBehind() {
+  if (!is_open_ || behind_) return;
+  try {
+    behind_ = std::make_unique<TWriteBehind>(*api_, handle_);
+  } catch (const std::system_error&) {
+    behind_.reset();
+  }
+}
+
+void TBufferedFile::StopTransfers() noexcept { behind_.reset(); }
 
 // A file open for reading only is read up to the size it had when opened;
 // a window that comes up short of it means the file was cut meanwhile.
@@ -127,6 +160,7 @@ void TBufferedFile::FillBuffer() {
   } clear{dirty_};
   std::int32_t want = buffer_size_;
   if (read_only_) want = static_cast<std::int32_t>(std::clamp<std::int64_t>(fixed_size_ - buffer_offset_, 0, want));
+  if (written_end_ >= 0 && buffer_offset_ >= written_end_) want = 0;  // nothing written there yet
   if (want == 0) return;
   SystemSeek(buffer_offset_);
   buffer_count_ = SystemRead(buffer_.get(), want);
@@ -139,8 +173,7 @@ void TBufferedFile::FillBuffer() {
 
 void TBufferedFile::FlushBuffer() {
   if (!dirty_) return;
-  SystemSeek(buffer_offset_);
-  SystemWrite(buffer_.get(), buffer_count_);
+  WriteAt(buffer_offset_, buffer_.get(), buffer_count_);
   dirty_ = false;
 }
 
@@ -158,6 +191,7 @@ void TBufferedFile::Open(bool read_write) {
   ResetWindow();
   read_only_ = !read_write;
   fixed_size_ = -1;
+  written_end_ = -1;
   try {
     if (read_only_) fixed_size_ = std::max<std::int64_t>(api_->SizeOf(handle_), 0);
     FillBuffer();
@@ -172,6 +206,7 @@ void TBufferedFile::Rewrite() {
   if (!is_open_) return;
   ResetWindow();
   read_only_ = false;
+  written_end_ = 0;
 }
 
 void TBufferedFile::RewriteAside() {
@@ -179,6 +214,7 @@ void TBufferedFile::RewriteAside() {
   if (!is_open_) return;
   ResetWindow();
   read_only_ = false;
+  written_end_ = 0;
 }
 
 // A failed file is closed all the same, and the failure raised again.
@@ -190,10 +226,12 @@ void TBufferedFile::Close() {
   }
   try {
     FlushBuffer();
+    DrainBehind();
   } catch (const IoError&) {
     Abandon();
     throw;
   }
+  behind_.reset();
   TBaseBuffer::Close();
 }
 
@@ -202,6 +240,7 @@ bool TBufferedFile::Eof() { return Position() >= Size(); }
 std::int64_t TBufferedFile::Position() { return buffer_offset_ + buffer_pos_; }
 
 std::int64_t TBufferedFile::Size() {
+  if (behind_) DrainBehind();
   const std::int64_t on_disk = read_only_ ? fixed_size_ : api_->SizeOf(handle_);
   return std::max(on_disk, buffer_offset_ + buffer_count_);
 }
@@ -314,8 +353,7 @@ void TBufferedFile::WriteLong(const std::uint8_t* buf, std::size_t count) {
   while (count > size) {
     FlushBuffer();
     buffer_offset_ += buffer_size_;
-    SystemSeek(buffer_offset_);
-    SystemWrite(buf, buffer_size_);
+    WriteAt(buffer_offset_, buf, buffer_size_);
     buf += size;
     count -= size;
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "io/file_api.h"
+#include "io/write_behind.h"
 
 namespace tessel {
 
@@ -53,8 +54,12 @@ class TBaseBuffer {
   bool IsOpen() const { return is_open_; }
 
  protected:
-  // Closes the handle, ignoring a failure: the file is given up.
+  // Closes the handle, ignoring a failure: the file is given up. Stops
+  // the transfers a derived file runs on the handle first.
   void Abandon() noexcept;
+  // Ends every transfer on the handle that is still under way, dropping
+  // failures: the handle is about to be closed.
+  virtual void StopTransfers() noexcept {}
 
   std::string file_name_;
   std::string aside_name_;  // where the contents are written aside, until committed
@@ -90,6 +95,12 @@ class TBufferedFile : public TBaseBuffer {
   void WriteLong(const std::uint8_t* buf, std::size_t count);
   void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
   void Flush() override;
+  // From now on, until the file is closed, what the window writes goes to
+  // the file behind the caller's back, on a thread of its own
+  // (io/write_behind.h); a write's failure is raised by a later transfer or
+  // by Close. For a file this program created or emptied (Rewrite,
+  // RewriteAside) and that nothing else writes meanwhile; it must be open.
+  void WriteBehind();
 
   // A file whose positioning, read or write failed stays failed: every
   // later transfer to or from the system raises the same IoError again
@@ -140,6 +151,9 @@ class TBufferedFile : public TBaseBuffer {
   std::int32_t BufferPos() const { return buffer_pos_; }
   bool Dirty() const { return dirty_; }
 
+ protected:
+  void StopTransfers() noexcept override;
+
  private:
   void ReadAcrossWindows(std::uint8_t* out, std::uint16_t count, std::uint16_t& done);
   void WriteAcrossWindows(const std::uint8_t* in, std::uint16_t count, std::uint16_t& done);
@@ -149,7 +163,10 @@ class TBufferedFile : public TBaseBuffer {
   auto System(const TCall& call) -> decltype(call());
   void SystemSeek(std::int64_t pos);
   std::int32_t SystemRead(std::uint8_t* buf, std::int32_t count);
-  void SystemWrite(const std::uint8_t* buf, std::int32_t count);
+  // Writes count bytes at the file's offset pos: at once, or behind.
+  void WriteAt(std::int64_t pos, const std::uint8_t* buf, std::int32_t count);
+  // Waits until every write behind is in the file; raises its failure.
+  void DrainBehind();
   void ThrowIfFailed() const;
   // Resets the window to the file's start, empty and clean.
   void ResetWindow();
@@ -166,6 +183,11 @@ class TBufferedFile : public TBaseBuffer {
   // are not, and one that is cut short meanwhile fails the read.
   std::int64_t fixed_size_ = -1;
   std::string failure_;  // the first failure's message, empty while none
+  // Of a file this program created or emptied: where the bytes written to
+  // it end, beyond which it holds nothing, so that a window there is
+  // empty without asking the system. -1 for a file opened as it was.
+  std::int64_t written_end_ = -1;
+  std::unique_ptr<TWriteBehind> behind_;  // while writing behind
 };
 
 }  // namespace tessel

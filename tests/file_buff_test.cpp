@@ -187,6 +187,86 @@ TEST_F(BufferedFileTest, FailingWriteRaisesAndKeepsDirty) {
   EXPECT_THROW(f.Close(), IoError);
 }
 
+// The same transfers give the same file and the same reads, written in
+// line or behind: appends of every size, long texts, writes over bytes
+// written before (in the window and far behind it), reads back and
+// positions past the end. The file opened as it stands is the reference:
+// its windows are always read from the file.
+TEST_F(BufferedFileTest, WritingBehindGivesTheSameFileAndReads) {
+  enum TWay { kOpened, kCreated, kBehind };
+  const auto run = [&](const std::string& name, TWay way) {
+    TBufferedFile f(name, 4096);
+    if (way == kOpened) {
+      files_.Put(name, "");
+      f.Open(true);
+    } else {
+      f.Rewrite();
+    }
+    if (way == kBehind) f.WriteBehind();
+    std::string reads;
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t below) {
+      state = state * 1103515245 + 12345;
+      return (state >> 8) % below;
+    };
+    for (int step = 0; step < 3000; ++step) {
+      std::uint16_t done = 0;
+      switch (next(8)) {
+        case 0: {
+          const std::string text = Bytes(static_cast<int>(next(300000)));
+          f.WriteLong(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+          break;
+        }
+        case 1:
+          f.Seek(static_cast<std::int64_t>(next(static_cast<std::uint32_t>(f.Size()) + 5000)));
+          break;
+        case 2: {
+          std::string got(next(9000), '\0');
+          f.Read(got.data(), static_cast<std::uint16_t>(got.size()), done);
+          reads += std::to_string(done) + ":" + got.substr(0, done) + ";";
+          break;
+        }
+        default: {
+          const std::string text = Bytes(static_cast<int>(next(6000)));
+          f.Write(text.data(), static_cast<std::uint16_t>(text.size()), done);
+        }
+      }
+      reads += std::to_string(f.Position()) + "/" + std::to_string(f.Size()) + " ";
+    }
+    f.Close();
+    return reads + "|" + *files_.Get(name);
+  };
+  const std::string opened = run("opened", kOpened);
+  EXPECT_GT(files_.Get("opened")->size(), 2 * TWriteBehind::kRunBytes);
+  EXPECT_TRUE(opened == run("created", kCreated));
+  EXPECT_TRUE(opened == run("behind", kBehind));
+}
+
+// A write behind that fails is raised by a later transfer or by Close, the
+// file stays failed, and nothing after the failed write reaches the file.
+TEST_F(BufferedFileTest, AFailedWriteBehindIsRaisedLaterAndStays) {
+  files_.FailWrite(1);
+  TBufferedFile f("out", 4096);
+  f.Rewrite();
+  f.WriteBehind();
+  const std::string text = Bytes(4000);
+  std::uint16_t done = 0;
+  bool raised = false;
+  for (std::size_t written = 0; written < 8 * TWriteBehind::kRunBytes && !raised; written += text.size()) {
+    try {
+      f.Write(text.data(), static_cast<std::uint16_t>(text.size()), done);
+    } catch (const IoError&) {
+      raised = true;
+    }
+  }
+  EXPECT_TRUE(raised) << "the failure comes back while the file is written, not only at its end";
+  EXPECT_TRUE(f.Failed());
+  f.Write("x", 1, done);  // into the window: no transfer
+  EXPECT_THROW(f.Flush(), IoError);
+  EXPECT_THROW(f.Close(), IoError);
+  EXPECT_TRUE(files_.Get("out")->empty());
+}
+
 TEST_F(BufferedFileTest, OpenMissingFileRaises) {
   TBufferedFile f("missing", 8);
   EXPECT_THROW(f.Open(false), IoError);

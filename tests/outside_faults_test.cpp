@@ -18,18 +18,19 @@
 namespace tessel {
 namespace {
 
-// Large enough that their dumps cross the 48 KiB window several times, in
-// tables, frame runs and long lines alike.
+// Large enough that their dumps cross the 48 KiB window many times and
+// the runs written behind (256 KiB) several times, in tables, frame runs
+// and long lines alike.
 const char* const kModel = R"(
   'BOB1' 'MAT5' l:1 repeat 24 { w:0 } '/MAT'
   'INFO' z"a model whose dump passes many windows" '/INF'
   'BODY' w:1 l:1000 l:3
-    'POIN' l:4500 repeat 1500 {
+    'POIN' l:18000 repeat 6000 {
       w:25 l:10 l:20 l:30 l:2 l:4 l:0 l:7
       w:27 l:40 l:50 l:60 l:1 l:1 l:0 l:8 l:9 l:10
       w:31 l:1 l:2 l:3 l:4 l:5 l:6 l:7 l:8 l:9 l:10 l:11 }
     '/POI'
-    'PART' l:1 l:0 w:1 l:0 l:3000 repeat 3000 { l:0 l:1 l:2 l:5 } '/PAR'
+    'PART' l:1 l:0 w:1 l:0 l:12000 repeat 12000 { l:0 l:1 l:2 l:5 } '/PAR'
   '/BOD'
   '/BOB')";
 
@@ -37,7 +38,7 @@ const char* const kScene = R"(
   'CUT1' l:1 l:1
   'PATH' l:1 l:2 l:0 l:0 l:0
     'CONS' l:2 l:1 l:3 l:2 l:-1 '/CON'
-    l:6000 'STAT' repeat 6000 { l:0x0102 l:7 l:3 l:-4 } '/STA'
+    l:40000 'STAT' repeat 40000 { l:0x0102 l:7 l:3 l:-4 } '/STA'
   '/PAT'
   '/CUT')";
 
@@ -81,7 +82,7 @@ TEST_P(WriteFails, AtEveryWriteTheOldDumpSurvives) {
   ASSERT_EQ(whole.ExitCode, 0) << whole.Out << whole.Err;
   ASSERT_NE(whole.Dump, nullptr);
   const std::int64_t writes = clean.WriteCount();
-  ASSERT_GE(writes, 4) << "the fixture must cross several windows";
+  ASSERT_GE(writes, 4) << "the fixture must cross several runs written behind";
   const std::vector<std::string> names = clean.Names();
   for (std::int64_t n = 1; n <= writes; ++n) {
     TMemoryFiles files;
