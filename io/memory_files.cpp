@@ -3,24 +3,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace tessel {
 
 void TMemoryFiles::Put(const std::string& name, std::string bytes) {
+  const std::lock_guard lock(mutex_);
   files_[name] = std::make_shared<std::string>(std::move(bytes));
 }
 
 const std::string* TMemoryFiles::Get(const std::string& name) const {
+  const std::lock_guard lock(mutex_);
   const auto it = files_.find(name);
   return it == files_.end() ? nullptr : it->second.get();
 }
 
 void TMemoryFiles::Resize(const std::string& name, std::size_t size) {
+  const std::lock_guard lock(mutex_);
   const auto it = files_.find(name);
   if (it != files_.end()) it->second->resize(size);
 }
 
 std::vector<std::string> TMemoryFiles::Names() const {
+  const std::lock_guard lock(mutex_);
   std::vector<std::string> names;
   for (const auto& [name, bytes] : files_) names.push_back(name);
   return names;
@@ -46,12 +51,14 @@ TFileHandle TMemoryFiles::Remember(std::shared_ptr<std::string> bytes, const std
 }
 
 TFileHandle TMemoryFiles::OpenExisting(const std::string& name, bool read_write) {
+  const std::lock_guard lock(mutex_);
   const auto it = files_.find(name);
   if (it == files_.end()) throw IoError("cannot open '" + name + "': No such file or directory", TIoFault::NotFound);
   return Remember(it->second, name, !read_write);
 }
 
 TFileHandle TMemoryFiles::CreateOrTruncate(const std::string& name) {
+  const std::lock_guard lock(mutex_);
   auto& bytes = files_[name];
   if (!bytes) bytes = std::make_shared<std::string>();
   if (HeldWithoutWriteSharing(bytes)) RefuseInput(name);
@@ -60,6 +67,7 @@ TFileHandle TMemoryFiles::CreateOrTruncate(const std::string& name) {
 }
 
 TFileHandle TMemoryFiles::CreateTemporary(const std::string& final_name, std::string& temp_name) {
+  const std::lock_guard lock(mutex_);
   const auto it = files_.find(final_name);
   if (it != files_.end() && HeldWithoutWriteSharing(it->second)) RefuseInput(final_name);
   temp_name = final_name + ".tmp" + std::to_string(++temporaries_);
@@ -69,13 +77,17 @@ TFileHandle TMemoryFiles::CreateTemporary(const std::string& final_name, std::st
 }
 
 void TMemoryFiles::ReplaceFile(const std::string& temp_name, const std::string& name) {
+  const std::lock_guard lock(mutex_);
   const auto it = files_.find(temp_name);
   if (it == files_.end()) throw IoError("cannot create '" + name + "': No such file or directory");
   files_[name] = it->second;
   files_.erase(temp_name);
 }
 
-void TMemoryFiles::RemoveFile(const std::string& name) noexcept { files_.erase(name); }
+void TMemoryFiles::RemoveFile(const std::string& name) noexcept {
+  const std::lock_guard lock(mutex_);
+  files_.erase(name);
+}
 
 TMemoryFiles::TOpenFile& TMemoryFiles::At(TFileHandle handle) {
   const auto it = open_.find(handle);
@@ -84,12 +96,14 @@ TMemoryFiles::TOpenFile& TMemoryFiles::At(TFileHandle handle) {
 }
 
 void TMemoryFiles::SeekTo(TFileHandle handle, std::int64_t pos) {
+  const std::lock_guard lock(mutex_);
   TOpenFile& file = At(handle);
   if (pos < 0) throw IoError("cannot position in '" + file.name + "': Invalid argument");
   file.pos = pos;
 }
 
 std::int32_t TMemoryFiles::ReadBytes(TFileHandle handle, void* buf, std::int32_t count) {
+  const std::lock_guard lock(mutex_);
   TOpenFile& file = At(handle);
   const auto size = static_cast<std::int64_t>(file.bytes->size());
   if (file.pos >= size) return 0;
@@ -100,6 +114,7 @@ std::int32_t TMemoryFiles::ReadBytes(TFileHandle handle, void* buf, std::int32_t
 }
 
 void TMemoryFiles::WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) {
+  const std::lock_guard lock(mutex_);
   TOpenFile& file = At(handle);
   ++writes_;
   if (failing_write_ > 0 && --failing_write_ == 0)
@@ -115,10 +130,14 @@ void TMemoryFiles::WriteBytes(TFileHandle handle, const void* buf, std::int32_t 
 }
 
 std::int64_t TMemoryFiles::SizeOf(TFileHandle handle) {
+  const std::lock_guard lock(mutex_);
   const auto it = open_.find(handle);
   return it == open_.end() ? -1 : static_cast<std::int64_t>(it->second.bytes->size());
 }
 
-void TMemoryFiles::CloseHandle(TFileHandle handle) { open_.erase(handle); }
+void TMemoryFiles::CloseHandle(TFileHandle handle) {
+  const std::lock_guard lock(mutex_);
+  open_.erase(handle);
+}
 
 }  // namespace tessel

@@ -5,10 +5,13 @@
 // whole runs happen without touching the disk. It keeps the sharing rule of
 // the real backends (a file open for reading only may not be created anew)
 // and can be told to fail writes past a byte budget, like a full disk.
+// Like the system's, its calls may come from several threads (the dump's
+// writes behind): each holds the backend's lock.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,7 @@ class TMemoryFiles final : public TFileApi {
   std::int64_t failing_write_ = 0;
   std::int64_t writes_ = 0;
   int temporaries_ = 0;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace tessel
