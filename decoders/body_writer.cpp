@@ -237,18 +237,29 @@ void WritePartRow(TDumpWriter& text, const TConfig& config, const TBodyModel& bo
   text.Filled(room);
 }
 
+// The converted part table needs neither the weights nor the merged point
+// list: they are given up before it gathers its records of the points,
+// which then take their room instead of adding to the body's peak.
+void ReleaseWrittenTables(TBodyModel& body) {
+  std::vector<TWeight>().swap(body.BodyPoints.Weights);
+  TIndex().swap(body.MergedPoints.Points);
+}
+
 }  // namespace
 
-void WriteBody(TDecoder& d, const TBodyModel& body) {
+void WriteBody(TDecoder& d, TBodyModel& body) {
   if (!d.Config.Convert) {
     WritePOIN(d, body.BodyPoints);
     WriteWEIGHTS(d, body.BodyPoints);
     WriteParts(d, body);
     return;
   }
-  const TPointTable merged(body.MergedPoints, body.BodyPoints);
-  WritePOIN(d, merged);
-  WriteWEIGHTS(d, merged);
+  {
+    const TPointTable merged(body.MergedPoints, body.BodyPoints);
+    WritePOIN(d, merged);
+    WriteWEIGHTS(d, merged);
+  }
+  ReleaseWrittenTables(body);
   WriteParts(d, body);
 }
 

@@ -37,8 +37,10 @@ class TPointTable {
 };
 
 // The whole body, in the form Convert selects; with Convert on, of the
-// merged points, which must be made first (MergePoints).
-void WriteBody(TDecoder& d, const TBodyModel& body);
+// merged points, which must be made first (MergePoints), and then the
+// weights and the merged point list are given up once written (the body
+// is written once, and the part table after them needs neither).
+void WriteBody(TDecoder& d, TBodyModel& body);
 void WritePOIN(TDecoder& d, const TPointTable& table);
 // Writes nothing for a table without weights.
 void WriteWEIGHTS(TDecoder& d, const TPointTable& table);
