@@ -4,6 +4,9 @@
 // The one seam between the program and the operating system's files.
 // A backend implements it for POSIX, for Win32, or in memory (tests and
 // the fuzzer). Every failure raises IoError naming the file and the reason.
+// Calls on different handles may come from different threads at once (the
+// dump's writes behind run on a thread of their own); calls on one handle
+// come from one thread at a time.
 
 #include <cstdint>
 #include <string>

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -182,7 +183,10 @@ class TPosixFileApi final : public TFileApi {
 
   void CloseHandle(TFileHandle handle) override {
     const std::string name = NameOf(handle);
-    files_.erase(Fd(handle));
+    {
+      const std::lock_guard lock(files_mutex_);
+      files_.erase(Fd(handle));
+    }
     if (::close(Fd(handle)) != 0 && errno != EINTR) Fail("cannot close", name);
   }
 
@@ -212,6 +216,7 @@ class TPosixFileApi final : public TFileApi {
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+    const std::lock_guard lock(files_mutex_);
     files_[fd] = {Identity(st), name, denies_write};
   }
 
@@ -237,17 +242,25 @@ class TPosixFileApi final : public TFileApi {
   }
 
   bool HeldWithoutWriteSharing(const TIdentity& identity) const {
+    const std::lock_guard lock(files_mutex_);
     for (const auto& [fd, file] : files_)
       if (file.denies_write && file.identity == identity) return true;
     return false;
   }
 
   std::string NameOf(TFileHandle handle) const {
+    const int saved = errno;  // the failure being reported
+    const std::lock_guard lock(files_mutex_);
     const auto it = files_.find(Fd(handle));
-    return it == files_.end() ? std::string("?") : it->second.name;
+    std::string name = it == files_.end() ? std::string("?") : it->second.name;
+    errno = saved;
+    return name;
   }
 
+  // The open files; calls on different handles may come from different
+  // threads (the dump's writes behind), so the table has a lock.
   std::map<int, TOpenFile> files_;
+  mutable std::mutex files_mutex_;
 };
 
 }  // namespace

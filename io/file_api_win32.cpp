@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <map>
+#include <mutex>
 
 #include "io/file_api.h"
 #include "io/temporary_guard.h"
@@ -159,7 +160,10 @@ class TWin32FileApi final : public TFileApi {
 
   void CloseHandle(TFileHandle handle) override {
     const std::string name = NameOf(handle);
-    names_.erase(handle);
+    {
+      const std::lock_guard lock(names_mutex_);
+      names_.erase(handle);
+    }
     if (!::CloseHandle(Win(handle))) Fail("cannot close", name, ::GetLastError());
   }
 
@@ -195,7 +199,10 @@ class TWin32FileApi final : public TFileApi {
   // system's refusal.
   TFileHandle Remember(HANDLE handle, const std::string& name, const char* what) {
     if (handle == INVALID_HANDLE_VALUE) Fail(what, name, ::GetLastError());
-    names_[Own(handle)] = name;
+    {
+      const std::lock_guard lock(names_mutex_);
+      names_[Own(handle)] = name;
+    }
     return Own(handle);
   }
 
@@ -207,11 +214,15 @@ class TWin32FileApi final : public TFileApi {
   }
 
   std::string NameOf(TFileHandle handle) const {
+    const std::lock_guard lock(names_mutex_);
     const auto it = names_.find(handle);
     return it == names_.end() ? std::string("?") : it->second;
   }
 
+  // The names of the open files; calls on different handles may come from
+  // different threads (the dump's writes behind), so the table has a lock.
   std::map<TFileHandle, std::string> names_;
+  mutable std::mutex names_mutex_;
 };
 
 }  // namespace
