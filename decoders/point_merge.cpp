@@ -214,7 +214,7 @@ void MergePoints(TBodyModel& body, TTableWriter& tables) {
     point_map.clear();
     return;
   }
-  if (n > tables.PieceRows() && tables.Workers() != nullptr) {
+  if (n > tables.PieceRows()) {
     MergeInShards(tables, body, n);
     return;
   }

@@ -67,7 +67,10 @@ class TPositionMap {
 std::int32_t FindSamePoint(TPositionMap& merged_so_far, std::size_t i, std::int32_t merged_count);
 
 // Fills the body's MergedPoints and PointMap (one entry per point of
-// BodyPoints: its merged index) from its BodyPoints.
+// BodyPoints: its merged index) from its BodyPoints. A body of more points
+// than a piece holds is merged in shards, on the workers where there are
+// any: its tables take about half the memory of one slot table for all
+// the points, whatever the number of processors.
 void MergePoints(TBodyModel& body, TTableWriter& tables);
 
 // MergePoints ahead of time for a body of many points in the converted

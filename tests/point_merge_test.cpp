@@ -90,21 +90,28 @@ class PointMergeTest : public ::testing::TestWithParam<TCase> {
   void TearDown() override { ResetBodyModel(); }
 };
 
-// Point by point, and in shards on workers (a body of more points than a
-// piece holds).
+// Point by point (a body of no more points than a piece holds), and in
+// shards, in line and on workers.
 TEST_P(PointMergeTest, EqualsThePlainScan) {
   TPieceWorkers workers(3);
+  struct TWay {
+    const char* name;
+    TPieceWorkers* workers;
+    std::size_t piece_rows;
+  };
+  const TWay ways[] = {{"point by point", nullptr, std::size_t{1} << 20},
+                       {"in shards, in line", nullptr, 7},
+                       {"in shards, on workers", &workers, 7}};
   for (unsigned seed = 1; seed <= 3; ++seed) {
     FillBody(GetParam(), seed);
     TIndex merged;
     TIndex map;
     MergeByScan(merged, map);
-    for (const bool in_shards : {false, true}) {
-      TTableWriter tables(in_shards ? &workers : nullptr, in_shards ? 7 : TTableWriter::kPieceRows);
+    for (const TWay& way : ways) {
+      TTableWriter tables(way.workers, way.piece_rows);
       MergePoints(tables);
-      const char* how = in_shards ? ", in shards" : ", point by point";
-      EXPECT_EQ(MergedPoints.Points, merged) << "seed " << seed << how;
-      EXPECT_EQ(PointMap, map) << "seed " << seed << how;
+      EXPECT_EQ(MergedPoints.Points, merged) << "seed " << seed << ", " << way.name;
+      EXPECT_EQ(PointMap, map) << "seed " << seed << ", " << way.name;
     }
   }
 }
