@@ -25,11 +25,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "decoders/decoder.h"
+#include "io/process.h"
 
 namespace tessel {
 
@@ -164,6 +166,8 @@ inline void PrefetchMemory(const void* p) {
 // eightfold from a first stretch, and once it holds kLargeTableRoom items
 // it takes room for the most at once, so that a large table moves only a
 // few times, and only while it is small.
+// The room of a large table is asked to be backed by large pages: the
+// reader fills it once, and its page faults were a third of its time.
 inline constexpr std::size_t kFirstTableRoom = 1024;
 inline constexpr std::size_t kLargeTableRoom = 65536;
 template <typename T>
@@ -171,6 +175,18 @@ void ReserveFor(std::vector<T>& table, std::size_t needed, std::size_t most) {
   if (needed <= table.capacity()) return;
   const std::size_t grown = table.size() < kLargeTableRoom ? 8 * table.size() + kFirstTableRoom : most;
   table.reserve(std::max(needed, std::min(most, grown)));
+  if (table.capacity() >= kLargeTableRoom) AdviseLargePages(table.data(), table.capacity() * sizeof(T));
+}
+
+// An array of n items made without zeros, for a table whose every item is
+// written before it is read; its pages are asked to be large, as a large
+// table's room is (ReserveFor), and each is first touched by whoever fills
+// it.
+template <typename T>
+std::unique_ptr<T[]> LargeArray(std::size_t n) {
+  auto array = std::make_unique_for_overwrite<T[]>(n);
+  if (n >= kLargeTableRoom) AdviseLargePages(array.get(), n * sizeof(T));
+  return array;
 }
 
 }  // namespace tessel

@@ -136,7 +136,7 @@ constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
 std::unique_ptr<TEntryPoint[]> GatherEntryPoints(TTableWriter& tables, const TBodyModel& body) {
   const TPoint& points = body.BodyPoints;
   const std::size_t n = points.Points.size();
-  auto table = std::make_unique_for_overwrite<TEntryPoint[]>(n);
+  auto table = LargeArray<TEntryPoint>(n);
   tables.RunOnPieces(n, [&table, &points, &body](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const TIPoint& p = points.Points[i];

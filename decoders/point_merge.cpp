@@ -110,7 +110,7 @@ TPosition PositionOf(const TPoint& points, std::size_t i) { return PositionOf(po
 // without zeros, for the workers fill them anyway: so each page is first
 // touched by the worker that fills it.
 std::unique_ptr<std::uint64_t[]> PositionHashes(TTableWriter& tables, const TPoint& points, std::size_t n) {
-  auto hashes = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  auto hashes = LargeArray<std::uint64_t>(n);
   tables.RunOnPieces(n, [&hashes, &points](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(points, i));
   });
@@ -130,7 +130,7 @@ TShards SortIntoShards(const std::uint64_t* hashes, std::size_t n) {
   for (std::size_t k = 0; k < kShards; ++k) shards.start[k + 1] += shards.start[k];
   std::size_t next[kShards];
   std::copy(shards.start, shards.start + kShards, next);
-  shards.order = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  shards.order = LargeArray<std::uint32_t>(n);
   for (std::size_t i = 0; i < n; ++i) shards.order[next[ShardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
   return shards;
 }
@@ -180,7 +180,7 @@ void NumberMergedPoints(TTableWriter& tables, TBodyModel& body, std::size_t n, c
   });
   for (std::size_t p = 1; p < before.size(); ++p) before[p] += before[p - 1];
   merged.resize(before.back());
-  auto number = std::make_unique_for_overwrite<std::int32_t[]>(n);  // of the first points only
+  auto number = LargeArray<std::int32_t>(n);  // of the first points only
   tables.RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t next = before[begin / rows];
     for (std::size_t i = begin; i < end; ++i) {
@@ -198,7 +198,7 @@ void NumberMergedPoints(TTableWriter& tables, TBodyModel& body, std::size_t n, c
 void MergeInShards(TTableWriter& tables, TBodyModel& body, std::size_t n) {
   const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(tables, body.BodyPoints, n);
   const TShards shards = SortIntoShards(hashes.get(), n);
-  const auto first = std::make_unique_for_overwrite<std::int32_t[]>(n);
+  const auto first = LargeArray<std::int32_t>(n);
   tables.RunAll(kShards, [&](std::size_t k) { FindFirstPoints(body.BodyPoints, shards, k, hashes.get(), first.get()); });
   NumberMergedPoints(tables, body, n, first.get());
 }

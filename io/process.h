@@ -3,6 +3,7 @@
 
 // Process services of the operating system that the run driver needs.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ struct TChildEnd {
 // quotes and all.
 std::vector<TChildEnd> RunChildren(const std::string& exe, const std::vector<std::vector<std::string>>& runs,
                                    unsigned in_flight);
+
+// Asks the system to back the memory [p, p + bytes) with large pages where
+// it leaves that to the program (the 2 MiB pages of Linux): a table of
+// millions of items that is filled once and then read through costs a page
+// fault per large page instead of one per 4 KiB. Only the large pages that
+// lie whole inside the range are asked for; nothing happens where the
+// system has none or refuses.
+void AdviseLargePages(void* p, std::size_t bytes) noexcept;
 
 // Sets up the process before a run, before any thread starts: signal
 // dispositions, and for the threads to come a small stack each and heap

@@ -41,6 +41,13 @@ unsigned UsableProcessors() {
   return info.dwNumberOfProcessors > 0 ? static_cast<unsigned>(info.dwNumberOfProcessors) : 1;
 }
 
+// Large pages on Windows need a privilege that a user's program lacks: the
+// system's pages as they are.
+void AdviseLargePages(void* p, std::size_t bytes) noexcept {
+  (void)p;
+  (void)bytes;
+}
+
 void PrepareProcess() {
   // A file test on an empty removable drive must answer "no such file", not
   // wait for someone to close a message box.
