@@ -55,7 +55,6 @@ void TWriteBehind::Submit(std::int64_t pos, const std::uint8_t* bytes, std::size
   // run's room at once, so that it moves once at most.
   if (run.capacity() < run.size() + count) run.reserve(std::max(run.size() + count, run.empty() ? count : kRunBytes));
   run.insert(run.end(), bytes, bytes + count);
-  submitted_end_ = std::max(submitted_end_, pos + static_cast<std::int64_t>(count));
 }
 
 void TWriteBehind::Drain() {

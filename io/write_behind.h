@@ -30,7 +30,8 @@ namespace tessel {
 class TWriteBehind {
  public:
   // Bytes of one run, and the runs that may be pending at once: the
-  // memory it holds is at most their product.
+  // memory it holds is at most kRuns + 1 runs, those pending and the one
+  // being filled.
   static constexpr std::size_t kRunBytes = 256 * 1024;
   static constexpr std::size_t kRuns = 4;
 
@@ -47,8 +48,6 @@ class TWriteBehind {
   // Writes what is queued and waits until the system has it all. Raises
   // the first failure.
   void Drain();
-  // Where the bytes submitted so far end in the file (0 before any).
-  std::int64_t SubmittedEnd() const { return submitted_end_; }
 
  private:
   struct TRun {
@@ -62,7 +61,6 @@ class TWriteBehind {
 
   TFileApi& api_;
   const TFileHandle handle_;
-  std::int64_t submitted_end_ = 0;
 
   std::mutex mutex_;
   std::condition_variable changed_;  // a run was queued or written, or the end asked
