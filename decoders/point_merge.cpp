@@ -195,11 +195,19 @@ void NumberMergedPoints(TTableWriter& tables, TBodyModel& body, std::size_t n, c
   });
 }
 
-void MergeInShards(TTableWriter& tables, TBodyModel& body, std::size_t n) {
-  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(tables, body.BodyPoints, n);
+// The first point of each point's position. The hashes and the shards are
+// given up before the merged points are numbered, so that the merge holds
+// at most three arrays of the points at a time.
+std::unique_ptr<std::int32_t[]> FirstPoints(TTableWriter& tables, const TPoint& points, std::size_t n) {
+  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(tables, points, n);
   const TShards shards = SortIntoShards(hashes.get(), n);
-  const auto first = LargeArray<std::int32_t>(n);
-  tables.RunAll(kShards, [&](std::size_t k) { FindFirstPoints(body.BodyPoints, shards, k, hashes.get(), first.get()); });
+  auto first = LargeArray<std::int32_t>(n);
+  tables.RunAll(kShards, [&](std::size_t k) { FindFirstPoints(points, shards, k, hashes.get(), first.get()); });
+  return first;
+}
+
+void MergeInShards(TTableWriter& tables, TBodyModel& body, std::size_t n) {
+  const std::unique_ptr<std::int32_t[]> first = FirstPoints(tables, body.BodyPoints, n);
   NumberMergedPoints(tables, body, n, first.get());
 }
 
