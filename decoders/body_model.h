@@ -38,7 +38,9 @@ namespace tessel {
 // The records of the point and weight tables are packed to 2-byte
 // alignment: a weight takes its 6 bytes, as in the file, and a point 14
 // instead of 16. A body of millions of points saves a tenth of its
-// tables, and the memory the reader first touches with them.
+// tables, and the memory the reader first touches with them. Their 32-bit
+// members are read and written as values, never bound to a reference or
+// pointed to (they may lie at an odd half of a word).
 #pragma pack(push, 2)
 struct TWeight {
   std::uint16_t Bone = 0;

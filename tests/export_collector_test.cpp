@@ -104,9 +104,10 @@ TEST(ExportCollector, TakesEachBodyAsRead) {
   EXPECT_EQ(InfluenceStartsOf(first), (std::vector<std::uint32_t>{0, 2, 2, 3}));
   const std::vector<TExportInfluence> influences = InfluencesOf(first);
   ASSERT_EQ(influences.size(), 3u);
-  EXPECT_EQ(influences[0].Weight, 60000);
+  // A weight's value is a packed member: read, not bound to a reference.
+  EXPECT_EQ(std::int32_t{influences[0].Weight}, 60000);
   EXPECT_EQ(influences[1].Bone, 1);
-  EXPECT_EQ(influences[1].Weight, -5);
+  EXPECT_EQ(std::int32_t{influences[1].Weight}, -5);
   const std::vector<TExportTriangle> triangles = TrianglesOf(first);
   ASSERT_EQ(triangles.size(), 2u);
   EXPECT_EQ(triangles[0].Vertex[0], 1u);
