@@ -27,18 +27,21 @@ std::size_t EntriesLeft(TInStream& in) {
   return TableSize(in, std::numeric_limits<std::int32_t>::max(), kWeightEntryBytes);
 }
 
-// Decodes the count weight entries at bytes onto the end of the table,
-// which can come to most entries at the largest. Every entry the block
-// keeps is decoded here, from the window or from a buffer of its own (inline:
-// the window's points call it one by one).
-inline void AppendWeights(std::vector<TWeight>& weights, const std::uint8_t* bytes, std::size_t count, std::size_t most) {
-  const std::size_t start = weights.size();
-  ReserveFor(weights, start + count, most);
-  weights.resize(start + count);
-  TWeight* entry = weights.data() + start;
+// Decodes the count weight entries at bytes into entry. Every entry the
+// block keeps is decoded here, from the window or from a buffer of its own.
+void DecodeWeights(TWeight* entry, const std::uint8_t* bytes, std::size_t count) {
   for (std::size_t j = 0; j < count; ++j, bytes += kWeightEntryBytes) {
     entry[j] = {static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]), BigEndianLong(bytes + 2)};
   }
+}
+
+// The count weight entries at bytes, onto the end of the table, which can
+// come to most entries at the largest.
+void AppendWeights(std::vector<TWeight>& weights, const std::uint8_t* bytes, std::size_t count, std::size_t most) {
+  const std::size_t start = weights.size();
+  ReserveFor(weights, start + count, most);
+  weights.resize(start + count);
+  DecodeWeights(weights.data() + start, bytes, count);
 }
 
 // Reads the count weight entries at the position: each run of them that the
@@ -88,6 +91,27 @@ void ReadPointWeights(TDecoder& d, TPoint& points, TIPoint& p, std::int32_t weig
   p.WeightCount = static_cast<std::uint16_t>(weights.size() - start);
 }
 
+// How many of the points_left points at p the window holds whole with
+// their entries, and how many entries they have, while the table's entries
+// from first on stay within 32-bit indices: counted first, so that the
+// table grows once per window, not once per point.
+struct TWholeWeights {
+  std::int32_t points = 0;
+  std::size_t entries = 0;
+};
+TWholeWeights CountWholeWeights(const std::uint8_t* p, const std::uint8_t* end, std::int32_t points_left,
+                                std::size_t first) {
+  TWholeWeights whole;
+  while (whole.points < points_left && end - p >= 2) {
+    const std::int32_t weight_count = p[0] << 8 | p[1];
+    if (end - p < 2 + kWeightEntryBytes * weight_count || first + whole.entries + weight_count > kMostWeights) break;
+    whole.entries += static_cast<std::size_t>(weight_count);
+    ++whole.points;
+    p += 2 + kWeightEntryBytes * weight_count;
+  }
+  return whole;
+}
+
 // The weights of the points from number k on that the input's window
 // holds whole, decoded straight from it; returns the number after the last
 // point read. A point across the window's edge, one the point table does
@@ -95,25 +119,24 @@ void ReadPointWeights(TDecoder& d, TPoint& points, TIPoint& p, std::int32_t weig
 std::int32_t ReadWholeWeights(TInStream& in, TPoint& points, std::int32_t k, std::int32_t point_count) {
   const std::span<const std::uint8_t> window = in.Window();
   const std::uint8_t* p = window.data();
-  const std::uint8_t* const begin = p;
-  const std::uint8_t* const end = p + window.size();
   std::vector<TWeight>& weights = points.Weights;
   const auto last = static_cast<std::int32_t>(std::min<std::int64_t>(point_count, static_cast<std::int64_t>(points.Points.size())));
-  // The records stay where they are while weights grow: taken once, not
-  // after every entry.
+  std::size_t start = weights.size();
+  const TWholeWeights whole = CountWholeWeights(p, p + window.size(), std::max(last - k, 0), start);
+  if (whole.points == 0) return k;
+  ReserveFor(weights, start + whole.entries, start + EntriesLeft(in));
+  weights.resize(start + whole.entries);
   TIPoint* const records = points.Points.data();
-  const std::size_t entries_left = weights.size() + EntriesLeft(in);
-  while (k < last && end - p >= 2) {
+  for (std::int32_t n = 0; n < whole.points; ++n) {
     const std::int32_t weight_count = p[0] << 8 | p[1];
-    const std::size_t start = weights.size();
-    if (end - p < 2 + kWeightEntryBytes * weight_count || start + weight_count > kMostWeights) break;
-    AppendWeights(weights, p + 2, static_cast<std::size_t>(weight_count), entries_left);
-    p += 2 + kWeightEntryBytes * weight_count;
+    DecodeWeights(weights.data() + start, p + 2, static_cast<std::size_t>(weight_count));
     TIPoint& point = records[k++];
     point.WeightStart = static_cast<std::uint32_t>(start);
     point.WeightCount = static_cast<std::uint16_t>(weight_count);
+    start += static_cast<std::size_t>(weight_count);
+    p += 2 + kWeightEntryBytes * weight_count;
   }
-  in.Skip(static_cast<std::int32_t>(p - begin));
+  in.Skip(static_cast<std::int32_t>(p - window.data()));
   return k;
 }
 
