@@ -126,7 +126,7 @@ void TBufferedFile::WriteAt(std::int64_t pos, const std::uint8_t* buf, std::int3
   }
   ThrowIfFailed();
   try {
-    behind_->Submit(pos, buf, static_cast<std::size_t>(count));
+    behind_->Submit(pos, buf, count);
   } catch (const IoError& error) {
     RecordFailure(error);
     throw;

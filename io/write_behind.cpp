@@ -43,18 +43,19 @@ void TWriteBehind::SendFilling(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-void TWriteBehind::Submit(std::int64_t pos, const std::uint8_t* bytes, std::size_t count) {
+void TWriteBehind::Submit(std::int64_t pos, const std::uint8_t* bytes, std::int32_t count) {
+  const auto size = static_cast<std::size_t>(count);
   std::unique_lock lock(mutex_);
   ThrowIfFailed(lock);
   const bool follows = filling_.pos + static_cast<std::int64_t>(filling_.bytes.size()) == pos;
-  if (!filling_.bytes.empty() && (!follows || filling_.bytes.size() + count > kRunBytes)) SendFilling(lock);
+  if (!filling_.bytes.empty() && (!follows || filling_.bytes.size() + size > kRunBytes)) SendFilling(lock);
   ThrowIfFailed(lock);
   std::vector<std::uint8_t>& run = filling_.bytes;
   if (run.empty()) filling_.pos = pos;
   // A small file's one run takes what it holds; a run that grows takes a
   // run's room at once, so that it moves once at most.
-  if (run.capacity() < run.size() + count) run.reserve(std::max(run.size() + count, run.empty() ? count : kRunBytes));
-  run.insert(run.end(), bytes, bytes + count);
+  if (run.capacity() < run.size() + size) run.reserve(std::max(run.size() + size, run.empty() ? size : kRunBytes));
+  run.insert(run.end(), bytes, bytes + size);
 }
 
 void TWriteBehind::Drain() {
@@ -64,14 +65,11 @@ void TWriteBehind::Drain() {
   ThrowIfFailed(lock);
 }
 
+// A run holds at most kRunBytes (a window is far less): one write of the
+// system.
 void TWriteBehind::WriteRun(const TRun& run) {
   api_.SeekTo(handle_, run.pos);
-  std::size_t done = 0;
-  while (done < run.bytes.size()) {  // the backends write 32-bit counts
-    const std::size_t part = std::min<std::size_t>(run.bytes.size() - done, 0x40000000);
-    api_.WriteBytes(handle_, run.bytes.data() + done, static_cast<std::int32_t>(part));
-    done += part;
-  }
+  api_.WriteBytes(handle_, run.bytes.data(), static_cast<std::int32_t>(run.bytes.size()));
 }
 
 // Writes the queued runs in order until the owner asks the end and nothing

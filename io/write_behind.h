@@ -42,9 +42,10 @@ class TWriteBehind {
   TWriteBehind(const TWriteBehind&) = delete;
   TWriteBehind& operator=(const TWriteBehind&) = delete;
 
-  // Copies count bytes that belong at the file's offset pos into the
-  // queue; waits while all runs are pending. Raises the first failure.
-  void Submit(std::int64_t pos, const std::uint8_t* bytes, std::size_t count);
+  // Copies count bytes (a window's at most) that belong at the file's
+  // offset pos into the queue; waits while all runs are pending. Raises the
+  // first failure.
+  void Submit(std::int64_t pos, const std::uint8_t* bytes, std::int32_t count);
   // Writes what is queued and waits until the system has it all. Raises
   // the first failure.
   void Drain();
