@@ -54,6 +54,15 @@ class TFileApi {
   virtual void WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) = 0;
   // The file's size, or -1 when the system reports failure.
   virtual std::int64_t SizeOf(TFileHandle handle) = 0;
+  // A hint for a file being written: the system may allocate the file's
+  // room for count bytes from pos at once, without changing its size, so
+  // that the writes there need not allocate it page by page. Nothing
+  // happens where the system cannot, and a failure (a full disk) is
+  // ignored: the writes meet it themselves.
+  virtual void ReserveRoom(TFileHandle /*handle*/, std::int64_t /*pos*/, std::int64_t /*count*/) noexcept {}
+  // Gives back the room reserved past the file's end; its contents and
+  // size stay as they are.
+  virtual void ReleaseRoom(TFileHandle /*handle*/) noexcept {}
   virtual void CloseHandle(TFileHandle handle) = 0;
   // True when a regular file (not a directory) exists at name.
   virtual bool IsFile(const std::string& name) = 0;

@@ -181,6 +181,26 @@ class TPosixFileApi final : public TFileApi {
     return static_cast<std::int64_t>(st.st_size);
   }
 
+  // Where the system has no such call, or the file system cannot, nothing
+  // is reserved.
+  void ReserveRoom(TFileHandle handle, std::int64_t pos, std::int64_t count) noexcept override {
+#if defined(__linux__)
+    const int saved = errno;
+    ::fallocate(Fd(handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(pos), static_cast<off_t>(count));
+    errno = saved;
+#else
+    (void)handle, (void)pos, (void)count;
+#endif
+  }
+
+  // Cutting the file to the size it has frees the room allocated past it.
+  void ReleaseRoom(TFileHandle handle) noexcept override {
+    const int saved = errno;
+    struct stat st {};
+    if (::fstat(Fd(handle), &st) == 0) static_cast<void>(::ftruncate(Fd(handle), st.st_size));
+    errno = saved;
+  }
+
   void CloseHandle(TFileHandle handle) override {
     const std::string name = NameOf(handle);
     {

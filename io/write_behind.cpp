@@ -17,6 +17,7 @@ TWriteBehind::~TWriteBehind() {
   }
   changed_.notify_all();
   thread_.join();
+  if (reserved_end_ != 0) api_.ReleaseRoom(handle_);
 }
 
 void TWriteBehind::ThrowIfFailed(std::unique_lock<std::mutex>& lock) {
@@ -68,8 +69,19 @@ void TWriteBehind::Drain() {
 // A run holds at most kRunBytes (a window is far less): one write of the
 // system.
 void TWriteBehind::WriteRun(const TRun& run) {
+  ReserveAhead(run);
   api_.SeekTo(handle_, run.pos);
   api_.WriteBytes(handle_, run.bytes.data(), static_cast<std::int32_t>(run.bytes.size()));
+}
+
+// Room for the run and kReserveBytes past it, when the run reaches past
+// the room reserved so far.
+void TWriteBehind::ReserveAhead(const TRun& run) {
+  const std::int64_t end = run.pos + static_cast<std::int64_t>(run.bytes.size());
+  if (end <= reserved_end_) return;
+  const std::int64_t from = std::max(reserved_end_, run.pos);
+  reserved_end_ = end + kReserveBytes;
+  api_.ReserveRoom(handle_, from, reserved_end_ - from);
 }
 
 // Writes the queued runs in order until the owner asks the end and nothing

@@ -34,10 +34,16 @@ class TWriteBehind {
   // being filled.
   static constexpr std::size_t kRunBytes = 256 * 1024;
   static constexpr std::size_t kRuns = 4;
+  // The file's room is reserved this much at a time ahead of the runs
+  // (TFileApi::ReserveRoom): writes into room the file system has
+  // allocated already take it a third less time, most of all while the
+  // other processors are busy formatting.
+  static constexpr std::int64_t kReserveBytes = std::int64_t{16} << 20;
 
   TWriteBehind(TFileApi& api, TFileHandle handle);
   // Waits for the pending runs (a failure is dropped: the owner has given
-  // the file up, or raised it already) and ends the thread.
+  // the file up, or raised it already), ends the thread and gives back the
+  // file's room reserved past what was written.
   ~TWriteBehind();
   TWriteBehind(const TWriteBehind&) = delete;
   TWriteBehind& operator=(const TWriteBehind&) = delete;
@@ -59,6 +65,7 @@ class TWriteBehind {
   void ThrowIfFailed(std::unique_lock<std::mutex>& lock);
   void Work();
   void WriteRun(const TRun& run);
+  void ReserveAhead(const TRun& run);
 
   TFileApi& api_;
   const TFileHandle handle_;
@@ -69,6 +76,7 @@ class TWriteBehind {
   std::deque<TRun> queued_;          // runs waiting for the thread, in file order
   std::vector<TRun> spare_;          // written runs, their memory kept for reuse
   std::size_t runs_out_ = 0;         // runs queued or being written
+  std::int64_t reserved_end_ = 0;    // the file's room is reserved up to here (the thread's)
   std::string failure_;              // the first failure's message
   bool stopping_ = false;
   std::thread thread_;

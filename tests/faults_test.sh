@@ -155,6 +155,18 @@ for signal in INT TERM; do
   expect_only model.bob model.dmp
 done
 
+# ---- the dump's room on the disk ---------------------------------------------------
+
+# The room the disk reserves for a dump ahead of its writes is given back
+# when it is finished: the dump of the large model (some 18 MB, more than
+# one reservation) takes no more of the disk than its bytes.
+setup room_given_back
+cp "$work/large.bob" "$dir/model.bob"
+run ./tessel model.bob
+expect_code 0
+read -r blocks block_size size < <(stat -c '%b %B %s' "$dir/model.dmp")
+((blocks * block_size <= size + 1048576)) || fail "the dump of $size bytes takes $((blocks * block_size)) on the disk"
+
 # ---- odd files in the dump's place -------------------------------------------------
 
 # A symbolic link at the dump's name is replaced by the dump; the file it
