@@ -17,7 +17,8 @@
 # Both sides write a fresh file in every timed run: tessel's previous dump
 # and cat's previous copy are removed before the run, untimed, for writing
 # over a file that is still being written back charges the truncation to
-# whoever writes second.
+# whoever writes second; and the system's writing back of what the run
+# before wrote is waited for (sync), so that neither side meets it.
 #
 # Settings (environment):
 #   BENCH_MB     size of each input in MB of 10^6 bytes (default 100)
@@ -177,7 +178,8 @@ measure() {
 
 # time_case <case> <cores>: tessel and cat copying a file of the dump's
 # size, taking turns run by run so that both meet the same load of the
-# machine, each writing a fresh file. The samples go to
+# machine, each writing a fresh file once the system has written back
+# what the run before wrote (sync, untimed). The samples go to
 # <case>.<cores>.tessel and <case>.<cores>.cat.
 time_case() {
   local name=$1 cores=$2 dir=$work/$1 dump prefix
@@ -190,9 +192,11 @@ time_case() {
   local r
   for ((r = 0; r < runs; ++r)); do
     rm -f "$dump"
+    sync
     # shellcheck disable=SC2086  # the prefix is words
     (cd "$dir" && measure "$tessel_samples" /dev/null $prefix ./tessel "${name%%-*}.bob")
     rm -f "$work/catout"
+    sync
     # shellcheck disable=SC2086
     measure "$cat_samples" "$work/catout" $prefix cat "$work/dumpcopy"
   done
