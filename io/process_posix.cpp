@@ -5,6 +5,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <pthread.h>
+#endif
+#if defined(__linux__)
 #include <sys/mman.h>
 #endif
 

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "config/config_values.h"
-#include "io/write_behind.h"
 #include "config/ts_config.h"
 #include "decoders/block_frame.h"
 #include "driver/file_names.h"
@@ -27,6 +26,7 @@
 #include "io/memory_files.h"
 #include "io/process.h"
 #include "io/table_writer.h"
+#include "io/write_behind.h"
 
 namespace tessel::robust {
 
