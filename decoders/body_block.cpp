@@ -86,10 +86,20 @@ void HandOverGeometry(TDecoder& d, TBodyModel& body) {
   d.Geometry->Body(copy);
 }
 
+// A plain dump of a body that nothing else needs the tables of writes
+// their rows from the input's bytes: its tables stay in the input where
+// their blocks allow (TInputTables).
+void LeaveTablesInInput(TDecoder& d, TBodyModel& body) {
+  const bool allowed = !d.Config.Convert && d.Geometry == nullptr;
+  body.Input.Allowed = allowed;
+  body.Input.PartsInInput = allowed;
+}
+
 // One body: header, sub-blocks, tables. Each body starts from an empty
 // model, so that it shows nothing of the body before it.
 void DumpOneBody(TDecoder& d, TBodyModel& body) {
   body.Reset();
+  LeaveTablesInInput(d, body);
   if (!DumpBodyHeader(d)) return;  // a body cut short in its header has no tables
   TMergeAhead merge(body, d.Tables);
   ReadBodyBlocks(d, body, merge);

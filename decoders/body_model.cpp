@@ -18,6 +18,13 @@ void TBodyModel::Reset() {
   BodyParts.Entries = std::vector<TPartEntry>{};
   PointMap = TIndex{};
   BoneNames = std::string{};
+  Input = TInputTables{};
+}
+
+std::size_t TInputTables::PartCount() const {
+  std::size_t count = 0;
+  for (const TPartRun& run : PartRuns) count += run.Count;
+  return count;
 }
 
 

@@ -98,6 +98,37 @@ struct TPart {
   std::vector<TPartEntry> Entries;
 };
 
+// A run of a PART block's entries that stands whole in the input: Count
+// entries of Material from offset At on.
+struct TPartRun {
+  std::int64_t At = 0;
+  std::uint32_t Count = 0;
+  std::int32_t Material = 0;
+};
+
+// The tables of a body read in place: where they stand in the input,
+// instead of copies of them. A plain dump writes its rows from the input's
+// bytes alone, so a body whose blocks are whole and plain (one POIN block
+// of points of known kinds, one WEIG block after it, PART groups whose
+// entries are all there) is only walked while it is read, and its rows
+// are formatted from the input as its tables are written; a body keeps no
+// table of its own then. Any other body, or any later block that changes
+// a table in place, has the tables read into BodyPoints and BodyParts
+// first (the readers' StoreFromInput), and goes on from there as it always
+// did.
+struct TInputTables {
+  bool Allowed = false;        // this body's tables may stay in the input
+  std::int64_t PointsAt = -1;  // the first point's tag; -1: not in the input
+  std::uint32_t PointCount = 0;
+  std::int64_t WeightsAt = -1;  // the first point's weight count; -1: none there
+  std::uint32_t WeightPoints = 0;  // the points those weights are of, the first ones
+  bool PartsInInput = false;     // the part table is PartRuns
+  std::vector<TPartRun> PartRuns;
+
+  bool PointsInInput() const { return PointsAt >= 0; }
+  std::size_t PartCount() const;
+};
+
 // The one body being read and written.
 struct TBodyModel {
   TPoint BodyPoints;
@@ -107,11 +138,12 @@ struct TBodyModel {
   // The names its BONE blocks list, each ended by a zero byte: a name
   // costs its bytes and one more, as in the file.
   std::string BoneNames;
+  TInputTables Input;  // the tables left in the input, if any
 
   // Empties every table and clears both HasWeights flags, so that a body
   // never shows another body's data; the material count stays. The
   // tables' memory is handed back, so that a large body does not leave
-  // its capacity to the bodies after it.
+  // its capacity to the bodies after it. No table is left in the input.
   void Reset();
 };
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "config/config_values.h"
+#include "decoders/input_rows.h"
+#include "decoders/plain_rows.h"
 #include "decoders/point_merge.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
@@ -26,14 +28,6 @@ namespace {
 // written by other means (the point-tag error line) come after the table's
 // rows.
 
-void WriteField(TTextRoom& room, std::int64_t value) { room.Int(value, "; "); }
-
-// "// " and the row's number, ending the row.
-void WriteIndexComment(TTextRoom& room, const TDecimalCounter& number) {
-  room.Text("// ");
-  room.Count(number, "\r\n");
-}
-
 void WriteCountLine(TDumpWriter& text, std::string_view label, std::size_t count, std::string_view end) {
   text.Text(label);
   text.Int(static_cast<std::int64_t>(count), end);
@@ -50,8 +44,7 @@ void WritePoint(TTextRoom& room, const TConfig& config, const TPoint& points, co
     for (std::uint32_t j = 0; j < 3; ++j) WriteField(room, RoundedPosition(points, p, j, f));
     return;
   }
-  WriteField(room, p.PointTag);
-  for (int j = 0; j < value_count; ++j) WriteField(room, points.Value(p, static_cast<std::uint32_t>(j)));
+  WritePlainPoint(room, p.PointTag, value_count, [&](int j) { return points.Value(p, static_cast<std::uint32_t>(j)); });
 }
 
 void WritePointRow(TDumpWriter& text, const TConfig& config, const TPoint& points, const TIPoint& p,
@@ -65,11 +58,7 @@ void WritePointRow(TDumpWriter& text, const TConfig& config, const TPoint& point
 // A point's weights; a point may have thousands.
 void WriteWeights(TTextRoom& room, const TConfig& config, std::span<const TWeight> weights) {
   if (!config.Convert) {
-    room.Int(static_cast<std::int64_t>(weights.size()), "; ");
-    for (const TWeight& w : weights) {
-      WriteField(room, w.Bone);
-      WriteField(room, w.Weight);
-    }
+    WritePlainWeights(room, weights.size(), [weights](std::size_t j) { return weights[j]; });
     return;
   }
   const double scale = config.Const('W').Value;
@@ -199,15 +188,6 @@ void PrefetchEntryPoints(const std::vector<TPartEntry>& entries, std::size_t i,
   }
 }
 
-constexpr std::string_view kMaterialLine = CP1251("// материал = ");
-
-void WritePlainEntry(TTextRoom& room, const TPartEntry& e) {
-  WriteField(room, e.Point1);
-  WriteField(room, e.Point2);
-  WriteField(room, e.Point3);
-  WriteField(room, e.Extra);
-}
-
 // The rows of a point table up to its first point of unknown kind, where
 // the table ends.
 std::size_t KnownRows(const TPointTable& table) {
@@ -227,11 +207,7 @@ void WritePartRow(TDumpWriter& text, const TConfig& config, const TBodyModel& bo
     PrefetchEntryPoints(entries, i, table);
     WriteConvertedEntry(room, config.Const('C').Value, body, e, table);
   } else {
-    if (e.Material != (i == 0 ? -1 : entries[i - 1].Material)) {
-      room.Text(kMaterialLine);
-      room.Int(e.Material, "\r\n");
-    }
-    WritePlainEntry(room, e);
+    WritePlainEntry(room, e, i == 0 ? -1 : entries[i - 1].Material);
   }
   WriteIndexComment(room, number);
   text.Filled(room);
@@ -245,13 +221,65 @@ void ReleaseWrittenTables(TBodyModel& body) {
   TIndex().swap(body.MergedPoints.Points);
 }
 
+// The text around the rows of each of the three tables, whatever their
+// rows come from: the head line (its label, the row count and what follows
+// it; the point table's only with Verbose on), and the end (a line of the
+// converted form, then blank lines).
+struct TTableText {
+  std::string_view label;
+  std::string_view after_count;
+  bool verbose_only;
+  std::string_view converted_end;
+  std::string_view blank_lines;
+};
+constexpr TTableText kPointsText{"//POIN ", "\r\n", true, "-1; -1; -1; // End of POIN.\r\n", "\r\n\r\n"};
+constexpr TTableText kWeightsText{"WEIGHTS ", ";\r\n", false, "-1;\r\n", "\r\n\r\n"};
+constexpr TTableText kPartsText{"//parts = ", "\r\n", false,
+                                "-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n", "\r\n"};
+
+void WriteTableHead(TDecoder& d, const TTableText& table, std::size_t count) {
+  if (table.verbose_only && !d.Config.Verbose) return;
+  TDumpWriter text(d.Out);
+  WriteCountLine(text, table.label, count, table.after_count);
+}
+
+void WriteTableEnd(TDecoder& d, const TTableText& table) {
+  TDumpWriter text(d.Out);
+  if (d.Config.Convert) text.Text(table.converted_end);
+  text.Text(table.blank_lines);
+}
+
+// The plain form: each table from the body's tables, or from the input
+// where it stands there.
+void WritePlainBody(TDecoder& d, const TBodyModel& body) {
+  const TInputTables& input = body.Input;
+  if (!input.PointsInInput()) {
+    WritePOIN(d, body.BodyPoints);
+    WriteWEIGHTS(d, body.BodyPoints);
+  } else {
+    WriteTableHead(d, kPointsText, input.PointCount);
+    WriteInputPoints(d, input);
+    WriteTableEnd(d, kPointsText);
+    if (body.BodyPoints.HasWeights != 0) {
+      WriteTableHead(d, kWeightsText, input.PointCount);
+      WriteInputWeights(d, input);
+      WriteTableEnd(d, kWeightsText);
+    }
+  }
+  if (!input.PartsInInput) {
+    WriteParts(d, body);
+    return;
+  }
+  WriteTableHead(d, kPartsText, input.PartCount());
+  WriteInputParts(d, input);
+  WriteTableEnd(d, kPartsText);
+}
+
 }  // namespace
 
 void WriteBody(TDecoder& d, TBodyModel& body) {
   if (!d.Config.Convert) {
-    WritePOIN(d, body.BodyPoints);
-    WriteWEIGHTS(d, body.BodyPoints);
-    WriteParts(d, body);
+    WritePlainBody(d, body);
     return;
   }
   {
@@ -266,10 +294,7 @@ void WriteBody(TDecoder& d, TBodyModel& body) {
 void WritePOIN(TDecoder& d, const TPointTable& table) {
   const TConfig& config = d.Config;
   TOutStream& out = d.Out;
-  if (config.Verbose) {
-    TDumpWriter text(out);
-    WriteCountLine(text, "//POIN ", table.Count(), "\r\n");
-  }
+  WriteTableHead(d, kPointsText, table.Count());
   const std::size_t rows = KnownRows(table);
   d.Tables.WriteRows(out, rows, [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
     WritePointRow(text, config, table.Source(), table.At(i), number);
@@ -277,46 +302,29 @@ void WritePOIN(TDecoder& d, const TPointTable& table) {
   if (rows < table.Count()) {  // its error line
     PointValueCount(d, table.At(rows).PointTag, table.Source().UnknownTagOffset);
   }
-  TDumpWriter text(out);
-  if (config.Convert) text.Text("-1; -1; -1; // End of POIN.\r\n");
-  text.Text("\r\n\r\n");
+  WriteTableEnd(d, kPointsText);
 }
 
 void WriteWEIGHTS(TDecoder& d, const TPointTable& table) {
   if (!table.HasWeights()) return;
   const TConfig& config = d.Config;
-  TOutStream& out = d.Out;
-  {
-    TDumpWriter text(out);
-    WriteCountLine(text, "WEIGHTS ", table.Count(), ";\r\n");
-  }
-  d.Tables.WriteRows(out, table.Count(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+  WriteTableHead(d, kWeightsText, table.Count());
+  d.Tables.WriteRows(d.Out, table.Count(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
     WriteWeightsRow(text, config, table.Source().WeightsOf(table.At(i)), number);
   });
-  TDumpWriter text(out);
-  if (config.Convert) text.Text("-1;\r\n");
-  text.Text("\r\n\r\n");
+  WriteTableEnd(d, kWeightsText);
 }
 
 void WriteParts(TDecoder& d, const TBodyModel& body) {
   const TConfig& config = d.Config;
-  TOutStream& out = d.Out;
   const TPart& parts = body.BodyParts;
-  {
-    TDumpWriter text(out);
-    WriteCountLine(text, "//parts = ", parts.Entries.size(), "\r\n");
-  }
+  WriteTableHead(d, kPartsText, parts.Entries.size());
   const std::unique_ptr<TEntryPoint[]> records = config.Convert ? GatherEntryPoints(d.Tables, body) : nullptr;
   const std::span<const TEntryPoint> table(records.get(), records ? body.BodyPoints.Points.size() : 0);
-  d.Tables.WriteRows(out, parts.Entries.size(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+  d.Tables.WriteRows(d.Out, parts.Entries.size(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
     WritePartRow(text, config, body, table, i, number);
   });
-  TDumpWriter text(out);
-  if (config.Convert) {
-    text.Text("-99; 00000000000010000001;\r\n-99; 0000000000000000; /Mark end of body\r\n");
-  }
-  text.Text("\r\n");
+  WriteTableEnd(d, kPartsText);
 }
-
 
 }  // namespace tessel

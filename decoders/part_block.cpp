@@ -70,31 +70,61 @@ bool ReadOneEntry(TDecoder& d, TPart& parts, std::int32_t material) {
   return true;
 }
 
+// Reads up to count entries of material onto the end of the table.
+void ReadEntries(TDecoder& d, TPart& parts, std::int32_t material, std::int32_t count) {
+  for (std::int32_t e = 0; e < count && !InputEnded(d); ++e) {
+    e = ReadWholeEntries(d.In, parts, material, e, count);
+    if (e == count || !ReadOneEntry(d, parts, material)) break;
+  }
+}
+
+// The entries of a group of a part table that stays in the input, when
+// the input holds them all whole: they are passed over and noted as a run
+// of the table, at entry number total on (runs an earlier PART block of
+// the body left are dropped by its first group, as its entries are).
+// Returns whether they were; else the table is read into BodyParts, and
+// the group's entries are read.
+bool LeaveEntriesInInput(TDecoder& d, TBodyModel& body, std::int32_t material, std::int32_t count,
+                         std::size_t& total) {
+  TInputTables& input = body.Input;
+  if (!input.PartsInInput) return false;
+  if (total == 0) input.PartRuns.clear();
+  if (count <= 0) return true;
+  if (BytesLeft(d.In) / kPartEntryBytes < count) {
+    StorePartsFromInput(d, body);
+    return false;
+  }
+  const std::int64_t at = d.In.Position();
+  input.PartRuns.push_back({at, static_cast<std::uint32_t>(count), material});
+  d.In.Seek(at + kPartEntryBytes * count);
+  total += static_cast<std::size_t>(count);
+  return true;
+}
+
 // One group: its material index, its entry count and the entries, stored
 // at entry number total on (entries an earlier PART block of the body left
 // from there on are dropped). The table grows as entries are read, up to
 // the count all the same, so that a file cut short is read to its very
 // end; an entry cut short by the end is not kept, nor is room left for
 // entries that were never there.
-void ReadGroup(TDecoder& d, TPart& parts, std::size_t& total) {
+void ReadGroup(TDecoder& d, TBodyModel& body, std::size_t& total) {
+  TPart& parts = body.BodyParts;
   const std::int32_t material = ReadLong(d.In);
   const std::int64_t material_offset = OffsetOfLast(d.In, 4);
   const std::int32_t count = ReadLong(d.In);
   if (ExactOn(d)) WriteExactLine(d, "//@group", {material, count});
   CheckMaterialIndex(d, parts, material, material_offset);
+  if (LeaveEntriesInInput(d, body, material, count, total)) return;
   std::vector<TPartEntry>& entries = parts.Entries;
   entries.resize(total);
-  for (std::int32_t e = 0; e < count && !InputEnded(d); ++e) {
-    e = ReadWholeEntries(d.In, parts, material, e, count);
-    if (e == count || !ReadOneEntry(d, parts, material)) break;
-  }
+  ReadEntries(d, parts, material, count);
   total = entries.size();
 }
 
-void ReadPartGroups(TDecoder& d, TPart& parts, std::size_t& total) {
+void ReadPartGroups(TDecoder& d, TBodyModel& body, std::size_t& total) {
   const std::int32_t group_count = ReadWord(d.In);
   if (ExactOn(d)) WriteExactLine(d, "//@part", {group_count});
-  for (std::int32_t g = 0; g < group_count && !InputEnded(d); ++g) ReadGroup(d, parts, total);
+  for (std::int32_t g = 0; g < group_count && !InputEnded(d); ++g) ReadGroup(d, body, total);
 }
 
 // The value between two parts of one PART block: its meaning is unknown,
@@ -118,9 +148,21 @@ void ReadPART(TDecoder& d, TBodyModel& body) {
   const std::int64_t part_count = parts.PartCount;
   for (std::int64_t k = 1; k <= part_count && !InputEnded(d); ++k) {
     if (k > 1) ReadPartSeparator(d);
-    ReadPartGroups(d, parts, total);
+    ReadPartGroups(d, body, total);
   }
   CheckClosingTag(d, "/PAR");
+}
+
+void StorePartsFromInput(TDecoder& d, TBodyModel& body) {
+  TInputTables& input = body.Input;
+  if (!input.PartsInInput) return;
+  const TRevisit revisit(d.In, d.In.Position());
+  for (const TPartRun& run : input.PartRuns) {
+    d.In.Seek(run.At);
+    ReadEntries(d, body.BodyParts, run.Material, static_cast<std::int32_t>(run.Count));
+  }
+  input.PartsInInput = false;
+  input.PartRuns = {};
 }
 
 }  // namespace tessel

@@ -119,6 +119,63 @@ bool ReadOnePoint(TDecoder& d, TPoint& table, std::size_t i, std::size_t room) {
   return true;
 }
 
+// Reads up to points points into the table from index 0 on, the table
+// growing to room at most; returns the index after the last point read.
+std::size_t ReadPoints(TDecoder& d, TPoint& table, std::size_t points, std::size_t room) {
+  std::size_t i = 0;
+  for (; i < points && !InputEnded(d); ++i) {
+    i = ReadWholePoints(d.In, table, i, std::min(points, room));
+    if (i == points || !ReadOnePoint(d, table, i, room)) break;
+  }
+  return i;
+}
+
+// Moves past one point whose tag stands at the position, when the input
+// holds it whole and it is of a known kind; returns whether it did.
+bool WalkOnePoint(TInStream& in) {
+  if (BytesLeft(in) < 2) return false;
+  const std::int64_t value_bytes = 4 * KnownValueCount(ReadWord(in));
+  if (value_bytes == 0 || BytesLeft(in) < value_bytes) return false;
+  in.Seek(in.Position() + value_bytes);
+  return true;
+}
+
+// Moves past the count points at the position when the input holds each
+// of them whole and of a known kind, finding them by their tags alone;
+// returns whether it did (the position is anywhere when it did not).
+bool WalkPoints(TInStream& in, std::size_t count) {
+  std::size_t left = count;
+  while (left > 0) {
+    const std::span<const std::uint8_t> window = in.Window();
+    const TWholePoints whole = CountWholePoints(window.data(), window.data() + window.size(), left);
+    in.Skip(static_cast<std::int32_t>(2 * whole.points + 4 * whole.values));
+    left -= whole.points;
+    if (left == 0) break;
+    if (!WalkOnePoint(in)) return false;
+    --left;
+  }
+  return true;
+}
+
+// The first POIN block of a body whose tables may stay in the input is
+// only walked, when every point it declares stands whole in the input
+// and is of a known kind: its rows come from the input then. Returns
+// whether it was; else the position stays, and the block is read.
+bool LeavePointsInInput(TDecoder& d, TBodyModel& body, std::int32_t count) {
+  TInputTables& input = body.Input;
+  if (!input.Allowed || input.PointsInInput() || !body.BodyPoints.Points.empty() || d.In.PastEnd()) return false;
+  const auto points = static_cast<std::size_t>(std::max(count, 0));
+  if (TableSize(d.In, count, kMinPointBytes) < points) return false;
+  const std::int64_t at = d.In.Position();
+  if (!WalkPoints(d.In, points)) {
+    d.In.Seek(at);
+    return false;
+  }
+  input.PointsAt = at;
+  input.PointCount = static_cast<std::uint32_t>(points);
+  return true;
+}
+
 // Room for the points the block declared but did not read, up to the
 // table's room, as a table resized to the count keeps it; the room beyond
 // the records an earlier POIN block of the body left is taken from the
@@ -163,20 +220,33 @@ void ReadPOIN(TDecoder& d, TBodyModel& body) {
   TPoint& table = body.BodyPoints;
   const std::int32_t count = ReadLong(d.In);
   if (ExactOn(d)) WriteExactLine(d, "//@POIN", {count});
+  if (LeavePointsInInput(d, body, count)) {
+    CheckClosingTag(d, "/POI");
+    return;
+  }
+  StorePointsFromInput(d, body);  // the points of an earlier block, which this one changes
   const std::size_t room = TableSize(d.In, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
   table.Points.resize(std::min(table.Points.size(), room));  // the records an earlier block left
   const auto points = static_cast<std::size_t>(std::max(count, 0));
-  std::size_t i = 0;
-  for (; i < points && !InputEnded(d); ++i) {
-    i = ReadWholePoints(d.In, table, i, std::min(points, room));
-    if (i == points || !ReadOnePoint(d, table, i, room)) break;
-  }
+  const std::size_t i = ReadPoints(d, table, points, room);
   if (d.In.PastEnd()) table.Points.resize(i);
   const std::size_t left_out = d.In.PastEnd() ? 0 : KeepUnreadPoints(d.UnreadPoints, table, room);
   KeepUnreadValues(table, old_values, i);
   CheckClosingTag(d, "/POI");
   if (left_out > 0) WriteLeftOutPoints(d, left_out, table.UnknownTagOffset);
+}
+
+void StorePointsFromInput(TDecoder& d, TBodyModel& body) {
+  TInputTables& input = body.Input;
+  if (!input.PointsInInput()) return;
+  {
+    const TRevisit revisit(d.In, input.PointsAt);
+    ReadPoints(d, body.BodyPoints, input.PointCount, input.PointCount);
+  }
+  input.PointsAt = -1;
+  input.PointCount = 0;
+  StoreWeightsFromInput(d, body);
 }
 
 }  // namespace tessel

@@ -140,15 +140,10 @@ std::int32_t ReadWholeWeights(TInStream& in, TPoint& points, std::int32_t k, std
   return k;
 }
 
-}  // namespace
-
-void ReadWEIG(TDecoder& d, TBodyModel& body) {
-  TPoint& points = body.BodyPoints;
-  points.HasWeights = 1;
-  body.MergedPoints.HasWeights = 1;
-  const std::int32_t point_count = ReadLong(d.In);
-  if (ExactOn(d)) WriteExactLine(d, "//@WEIG", {point_count});
-  std::int64_t dropped = -1;  // the offset of the first entry without its point
+// Reads the weights of point_count points into the point table; returns
+// the offset of the first entry without its point, -1 if there is none.
+std::int64_t ReadWeights(TDecoder& d, TPoint& points, std::int32_t point_count) {
+  std::int64_t dropped = -1;
   for (std::int32_t k = 0; k < point_count && !InputEnded(d); ++k) {
     k = ReadWholeWeights(d.In, points, k, point_count);
     if (k == point_count) break;
@@ -160,10 +155,84 @@ void ReadWEIG(TDecoder& d, TBodyModel& body) {
       SkipPointWeights(d, weight_count);
     }
   }
+  return dropped;
+}
+
+// Moves past the weights of count points at the position when the input
+// holds them all whole, finding them by their counts alone; returns how
+// many entries they have, or -1 when it does not (the position is
+// anywhere then).
+std::int64_t WalkWeights(TInStream& in, std::int32_t count) {
+  std::int64_t entries = 0;
+  std::int32_t k = 0;
+  while (k < count) {
+    const std::span<const std::uint8_t> window = in.Window();
+    const TWholeWeights whole = CountWholeWeights(window.data(), window.data() + window.size(), count - k, 0);
+    in.Skip(static_cast<std::int32_t>(2 * whole.points + kWeightEntryBytes * static_cast<std::int64_t>(whole.entries)));
+    k += whole.points;
+    entries += static_cast<std::int64_t>(whole.entries);
+    if (k == count) break;
+    if (BytesLeft(in) < 2) return -1;
+    const std::int64_t weight_count = ReadWord(in);
+    if (BytesLeft(in) < kWeightEntryBytes * weight_count) return -1;
+    in.Seek(in.Position() + kWeightEntryBytes * weight_count);
+    entries += weight_count;
+    ++k;
+  }
+  return entries;
+}
+
+// The first WEIG block after points that stay in the input is only
+// walked, when the weights of all its points stand whole in the input:
+// the rows of the points it covers come from the input then, and entries
+// beyond the point table are dropped as when they are read. Returns
+// whether it was, with the offset of the first dropped entry (-1: none);
+// else the position stays, and the block is read.
+bool LeaveWeightsInInput(TDecoder& d, TBodyModel& body, std::int32_t point_count, std::int64_t& dropped) {
+  TInputTables& input = body.Input;
+  if (!input.PointsInInput() || input.WeightsAt >= 0 || d.In.PastEnd()) return false;
+  const std::int64_t at = d.In.Position();
+  const std::int32_t covered = std::clamp<std::int64_t>(point_count, 0, input.PointCount);
+  const std::int64_t entries = WalkWeights(d.In, covered);
+  dropped = point_count > covered ? d.In.Position() : -1;
+  if (entries < 0 || static_cast<std::uint64_t>(entries) > kMostWeights ||
+      (dropped >= 0 && WalkWeights(d.In, point_count - covered) < 0)) {
+    d.In.Seek(at);
+    return false;
+  }
+  input.WeightsAt = at;
+  input.WeightPoints = static_cast<std::uint32_t>(covered);
+  return true;
+}
+
+}  // namespace
+
+void ReadWEIG(TDecoder& d, TBodyModel& body) {
+  TPoint& points = body.BodyPoints;
+  points.HasWeights = 1;
+  body.MergedPoints.HasWeights = 1;
+  const std::int32_t point_count = ReadLong(d.In);
+  if (ExactOn(d)) WriteExactLine(d, "//@WEIG", {point_count});
+  std::int64_t dropped = -1;  // the offset of the first entry without its point
+  if (!LeaveWeightsInInput(d, body, point_count, dropped)) {
+    StorePointsFromInput(d, body);  // this block's weights replace those there
+    dropped = ReadWeights(d, points, point_count);
+  }
   CheckClosingTag(d, "/WEI");
   if (dropped >= 0) {
     WriteText(d.Out, MessageStart(d.Config, CP1251("//Warn: WEIG: весов больше, чем точек в POIN, лишние пропущены.\r\n"), dropped));
   }
+}
+
+void StoreWeightsFromInput(TDecoder& d, TBodyModel& body) {
+  TInputTables& input = body.Input;
+  if (input.WeightsAt < 0) return;
+  {
+    const TRevisit revisit(d.In, input.WeightsAt);
+    ReadWeights(d, body.BodyPoints, static_cast<std::int32_t>(input.WeightPoints));
+  }
+  input.WeightsAt = -1;
+  input.WeightPoints = 0;
 }
 
 }  // namespace tessel

@@ -42,6 +42,21 @@ class TInStream {
   // ended: a value cut short by the input's end began there.
   std::int64_t ShortReadStart() const { return short_read_start_; }
   std::int64_t ShortReadEnd() const { return short_read_end_; }
+  // All the cursor knows of the input's end, for a visit to bytes read
+  // before (TRevisit).
+  struct TEndState {
+    bool past_end = false;
+    bool past_end_reported = false;
+    std::int64_t short_read_start = 0;
+    std::int64_t short_read_end = -1;
+  };
+  TEndState EndState() const { return {past_end_, past_end_reported_, short_read_start_, short_read_end_}; }
+  void SetEndState(const TEndState& state) {
+    past_end_ = state.past_end;
+    past_end_reported_ = state.past_end_reported;
+    short_read_start_ = state.short_read_start;
+    short_read_end_ = state.short_read_end;
+  }
 
   // The bytes after the position that the window holds, perhaps none;
   // Skip(count) moves past count of them.
@@ -70,6 +85,30 @@ class TInStream {
   bool past_end_reported_ = false;
   std::int64_t short_read_start_ = 0;
   std::int64_t short_read_end_ = -1;
+};
+
+// A visit to bytes of the input read before: from its construction to its
+// end the cursor reads from pos on as if it came there for the first time,
+// with no end of the input met (nor reported, should the file have been
+// cut meanwhile); then the cursor is where it was, knowing of the input's
+// end what it knew. For the readers of a table that was only walked past.
+class TRevisit {
+ public:
+  TRevisit(TInStream& in, std::int64_t pos) : in_(in), position_(in.Position()), end_(in.EndState()) {
+    in_.SetEndState({.past_end_reported = true});
+    in_.Seek(pos);
+  }
+  ~TRevisit() {
+    in_.Seek(position_);
+    in_.SetEndState(end_);
+  }
+  TRevisit(const TRevisit&) = delete;
+  TRevisit& operator=(const TRevisit&) = delete;
+
+ private:
+  TInStream& in_;
+  const std::int64_t position_;
+  const TInStream::TEndState end_;
 };
 
 // The 32-bit value of four bytes, first most significant, as a

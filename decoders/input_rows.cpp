@@ -1,0 +1,224 @@
+// tessel: dumps X2 BOB model files as commented text.
+#include "decoders/input_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "decoders/plain_rows.h"
+#include "io/in_stream.h"
+#include "io/table_writer.h"
+
+namespace tessel {
+
+namespace {
+
+// A batch ends after this many bytes, or PieceRows rows: enough batches to
+// keep every worker busy, each small enough to stay in the caches.
+constexpr std::size_t kBatchBytes = 64 * 1024;
+
+// A point's and a weight table's record: a word, then as many bytes as the
+// word says.
+std::size_t PointBytes(std::int32_t tag) { return 2 + 4 * static_cast<std::size_t>(KnownValueCount(tag)); }
+std::size_t WeightBytes(std::int32_t weight_count) { return 2 + 6 * static_cast<std::size_t>(weight_count); }
+
+// The next count bytes of the input onto the end of the batch, through the
+// file where the window does not hold them: a record across the window's
+// edge. The tables were walked when they were read, so the input holds
+// them; a file cut short since then reads as zeros, which the rows read as
+// they stand.
+void CopyAcross(TInStream& in, std::vector<std::uint8_t>& batch, std::size_t count) {
+  std::size_t at = batch.size();
+  batch.resize(at + count);
+  while (count > 0) {
+    const auto part = static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF));
+    in.ReadExactly(batch.data() + at, part);
+    at += part;
+    count -= part;
+  }
+}
+
+// Copies up to most records of the input from its position onto the batch,
+// a record being a word and record_bytes(word) bytes in all, until the
+// batch holds kBatchBytes; returns how many. The records the window holds
+// whole go in one copy.
+template <typename TBytes>
+std::size_t CopyRecords(TInStream& in, std::vector<std::uint8_t>& batch, std::size_t most, const TBytes& record_bytes) {
+  std::size_t n = 0;
+  while (n < most && batch.size() < kBatchBytes) {
+    const std::span<const std::uint8_t> window = in.Window();
+    const std::uint8_t* const begin = window.data();
+    const std::uint8_t* const end = begin + window.size();
+    const std::uint8_t* p = begin;
+    const std::size_t room = kBatchBytes - batch.size();
+    while (n < most && end - p >= 2 && static_cast<std::size_t>(p - begin) < room) {
+      const std::size_t bytes = record_bytes(BigEndianWord(p));
+      if (static_cast<std::size_t>(end - p) < bytes) break;
+      p += bytes;
+      ++n;
+    }
+    batch.insert(batch.end(), begin, p);
+    in.Skip(static_cast<std::int32_t>(p - begin));
+    if (n == most || batch.size() >= kBatchBytes) break;
+    std::uint8_t word[2] = {0, 0};
+    in.ReadExactly(word, 2);
+    batch.insert(batch.end(), word, word + 2);
+    CopyAcross(in, batch, record_bytes(BigEndianWord(word)) - 2);
+    ++n;
+  }
+  return n;
+}
+
+// Writes rows [0, count) from the records at offset at of the input, row k
+// by row(text, batch, k, at, number) as TRowBatches asks.
+template <typename TBytes, typename TRow>
+void WriteRecordRows(TDecoder& d, std::int64_t at, std::size_t count, const TBytes& record_bytes, const TRow& row) {
+  const TRevisit revisit(d.In, at);
+  TRowBatches batches(d.Out, d.Tables);
+  for (std::size_t first = 0; first < count;) {
+    const std::size_t rows =
+        CopyRecords(d.In, batches.Input(), std::min(count - first, d.Tables.PieceRows()), record_bytes);
+    batches.Add(rows, first, row);
+    first += rows;
+  }
+  batches.Finish();
+}
+
+struct TPointRow {
+  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t, std::size_t at,
+                         const TDecimalCounter& number) const {
+    const std::uint8_t* const p = batch.data() + at;
+    const std::int32_t tag = BigEndianWord(p);
+    const int value_count = KnownValueCount(tag);
+    TTextRoom room = text.Row();
+    WritePlainPoint(room, tag, value_count, [p](int j) { return BigEndianLong(p + 2 + 4 * j); });
+    WriteIndexComment(room, number);
+    text.Filled(room);
+    return at + PointBytes(tag);
+  }
+};
+
+struct TWeightsRow {
+  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t, std::size_t at,
+                         const TDecimalCounter& number) const {
+    const std::uint8_t* const p = batch.data() + at;
+    const std::int32_t weight_count = BigEndianWord(p);
+    TTextRoom room = text.Row();
+    WritePlainWeights(room, static_cast<std::size_t>(weight_count), [p](std::size_t j) {
+      const std::uint8_t* entry = p + 2 + 6 * j;
+      return TWeight{static_cast<std::uint16_t>(BigEndianWord(entry)), BigEndianLong(entry + 2)};
+    });
+    WriteIndexComment(room, number);
+    text.Filled(room);
+    return at + WeightBytes(weight_count);
+  }
+};
+
+// The row of a point that no weight stands for.
+struct TNoWeightsRow {
+  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t>, std::size_t, std::size_t at,
+                         const TDecimalCounter& number) const {
+    TTextRoom room = text.Row();
+    WritePlainWeights(room, 0, [](std::size_t) { return TWeight{}; });
+    WriteIndexComment(room, number);
+    text.Filled(room);
+    return at;
+  }
+};
+
+// A part entry in a batch: its material, then its 16 bytes as the input
+// has them.
+constexpr std::size_t kEntryBytes = 16;
+constexpr std::size_t kBatchedEntryBytes = 4 + kEntryBytes;
+
+std::int32_t BatchedMaterial(const std::uint8_t* p) {
+  std::int32_t material = 0;
+  std::memcpy(&material, p, sizeof material);
+  return material;
+}
+
+// Row k of a batch of entries; material_before is the material of the
+// entry before the batch's first (-1: there is none).
+struct TPartRow {
+  std::int32_t material_before = -1;
+
+  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t k, std::size_t at,
+                         const TDecimalCounter& number) const {
+    const std::uint8_t* const p = batch.data() + at;
+    const TPartEntry e{BatchedMaterial(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12),
+                       BigEndianLong(p + 16)};
+    TTextRoom room = text.Row();
+    WritePlainEntry(room, e, k == 0 ? material_before : BatchedMaterial(p - kBatchedEntryBytes));
+    WriteIndexComment(room, number);
+    text.Filled(room);
+    return at + kBatchedEntryBytes;
+  }
+};
+
+// Copies up to most entries of material from the input's position onto
+// the batch, each after its material; returns how many.
+std::size_t CopyEntries(TInStream& in, std::vector<std::uint8_t>& batch, std::int32_t material, std::size_t most) {
+  std::uint8_t material_bytes[4];
+  std::memcpy(material_bytes, &material, sizeof material);
+  std::size_t n = 0;
+  while (n < most) {
+    const std::span<const std::uint8_t> window = in.Window();
+    const std::size_t whole = std::min(most - n, window.size() / kEntryBytes);
+    const std::uint8_t* p = window.data();
+    for (std::size_t e = 0; e < whole; ++e, p += kEntryBytes) {
+      batch.insert(batch.end(), material_bytes, material_bytes + 4);
+      batch.insert(batch.end(), p, p + kEntryBytes);
+    }
+    in.Skip(static_cast<std::int32_t>(whole * kEntryBytes));
+    n += whole;
+    if (n == most) break;
+    batch.insert(batch.end(), material_bytes, material_bytes + 4);
+    CopyAcross(in, batch, kEntryBytes);
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+void WriteInputPoints(TDecoder& d, const TInputTables& input) {
+  WriteRecordRows(d, input.PointsAt, input.PointCount, PointBytes, TPointRow{});
+}
+
+void WriteInputWeights(TDecoder& d, const TInputTables& input) {
+  if (input.WeightsAt >= 0) WriteRecordRows(d, input.WeightsAt, input.WeightPoints, WeightBytes, TWeightsRow{});
+  TRowBatches batches(d.Out, d.Tables);
+  for (std::size_t first = input.WeightPoints; first < input.PointCount; first += d.Tables.PieceRows()) {
+    batches.Add(std::min<std::size_t>(input.PointCount - first, d.Tables.PieceRows()), first, TNoWeightsRow{});
+  }
+  batches.Finish();
+}
+
+void WriteInputParts(TDecoder& d, const TInputTables& input) {
+  const std::size_t batch_rows = std::min(d.Tables.PieceRows(), kBatchBytes / kBatchedEntryBytes);
+  TRowBatches batches(d.Out, d.Tables);
+  std::size_t first = 0;  // the number of the batch's first entry
+  std::size_t rows = 0;   // the entries in the batch
+  std::int32_t material_before = -1;
+  std::int32_t material_last = -1;
+  const TRevisit revisit(d.In, d.In.Position());
+  for (const TPartRun& run : input.PartRuns) {
+    d.In.Seek(run.At);
+    for (std::size_t copied = 0; copied < run.Count;) {
+      const std::size_t n = CopyEntries(d.In, batches.Input(), run.Material, std::min<std::size_t>(run.Count - copied, batch_rows - rows));
+      copied += n;
+      rows += n;
+      material_last = run.Material;
+      if (rows < batch_rows) continue;
+      batches.Add(rows, first, TPartRow{material_before});
+      first += rows;
+      rows = 0;
+      material_before = material_last;
+    }
+  }
+  if (rows > 0) batches.Add(rows, first, TPartRow{material_before});
+  batches.Finish();
+}
+
+}  // namespace tessel
