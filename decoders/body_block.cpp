@@ -86,11 +86,11 @@ void HandOverGeometry(TDecoder& d, TBodyModel& body) {
   d.Geometry->Body(copy);
 }
 
-// A plain dump of a body that nothing else needs the tables of writes
-// their rows from the input's bytes: its tables stay in the input where
-// their blocks allow (TInputTables).
+// A body that nothing but the dump needs the tables of writes their rows
+// from the input's bytes: its tables stay in the input where their blocks
+// allow (TInputTables).
 void LeaveTablesInInput(TDecoder& d, TBodyModel& body) {
-  const bool allowed = !d.Config.Convert && d.Geometry == nullptr;
+  const bool allowed = d.Geometry == nullptr;
   body.Input.Allowed = allowed;
   body.Input.PartsInInput = allowed;
 }

@@ -175,18 +175,36 @@ void WriteConvertedEntry(TTextRoom& room, double c, const TBodyModel& body, cons
   for (const TEntryPoint& p : corners) WriteCornerPair(room, c, p);
 }
 
-// The converted form reads ahead: the records of the entry kReadAhead
+// The converted form reads ahead: the records of the entry kPartsReadAhead
 // further on are loaded while this one is written.
-constexpr std::size_t kReadAhead = 16;
-
-void PrefetchEntryPoints(const std::vector<TPartEntry>& entries, std::size_t i,
-                         std::span<const TEntryPoint> table) {
-  if (i + kReadAhead >= entries.size()) return;
-  const TPartEntry& e = entries[i + kReadAhead];
+void PrefetchCorners(const TPartEntry& e, std::span<const TEntryPoint> table) {
   for (const std::int32_t index : {e.Point1, e.Point2, e.Point3}) {
     if (index >= 0 && static_cast<std::size_t>(index) < table.size()) PrefetchMemory(&table[index]);
   }
 }
+
+// The text of the part entries in each form, wherever the entries are.
+class TPlainPartText final : public TPartRowText {
+ public:
+  void Write(TTextRoom& room, const TPartEntry& e, std::int32_t material_before) const override {
+    WritePlainEntry(room, e, material_before);
+  }
+};
+
+class TConvertedPartText final : public TPartRowText {
+ public:
+  TConvertedPartText(const TConfig& config, const TBodyModel& body, std::span<const TEntryPoint> table)
+      : c_(config.Const('C').Value), body_(body), table_(table) {}
+  void Write(TTextRoom& room, const TPartEntry& e, std::int32_t) const override {
+    WriteConvertedEntry(room, c_, body_, e, table_);
+  }
+  void Prefetch(const TPartEntry& e) const override { PrefetchCorners(e, table_); }
+
+ private:
+  double c_;
+  const TBodyModel& body_;
+  std::span<const TEntryPoint> table_;
+};
 
 // The rows of a point table up to its first point of unknown kind, where
 // the table ends.
@@ -196,19 +214,12 @@ std::size_t KnownRows(const TPointTable& table) {
   return rows;
 }
 
-// Entry i of the part table; in the plain form a material line first
-// where the material differs from the entry before.
-void WritePartRow(TDumpWriter& text, const TConfig& config, const TBodyModel& body, std::span<const TEntryPoint> table,
+// Entry i of the body's part table.
+void WritePartRow(TDumpWriter& text, const TPartRowText& entry_text, const std::vector<TPartEntry>& entries,
                   std::size_t i, const TDecimalCounter& number) {
-  const std::vector<TPartEntry>& entries = body.BodyParts.Entries;
-  const TPartEntry& e = entries[i];
+  if (i + kPartsReadAhead < entries.size()) entry_text.Prefetch(entries[i + kPartsReadAhead]);
   TTextRoom room = text.Row();
-  if (config.Convert) {
-    PrefetchEntryPoints(entries, i, table);
-    WriteConvertedEntry(room, config.Const('C').Value, body, e, table);
-  } else {
-    WritePlainEntry(room, e, i == 0 ? -1 : entries[i - 1].Material);
-  }
+  entry_text.Write(room, entries[i], i == 0 ? -1 : entries[i - 1].Material);
   WriteIndexComment(room, number);
   text.Filled(room);
 }
@@ -266,13 +277,7 @@ void WritePlainBody(TDecoder& d, const TBodyModel& body) {
       WriteTableEnd(d, kWeightsText);
     }
   }
-  if (!input.PartsInInput) {
-    WriteParts(d, body);
-    return;
-  }
-  WriteTableHead(d, kPartsText, input.PartCount());
-  WriteInputParts(d, input);
-  WriteTableEnd(d, kPartsText);
+  WriteParts(d, body);
 }
 
 }  // namespace
@@ -317,13 +322,21 @@ void WriteWEIGHTS(TDecoder& d, const TPointTable& table) {
 
 void WriteParts(TDecoder& d, const TBodyModel& body) {
   const TConfig& config = d.Config;
-  const TPart& parts = body.BodyParts;
-  WriteTableHead(d, kPartsText, parts.Entries.size());
+  const TInputTables& input = body.Input;
+  const std::vector<TPartEntry>& entries = body.BodyParts.Entries;
+  WriteTableHead(d, kPartsText, input.PartsInInput ? input.PartCount() : entries.size());
   const std::unique_ptr<TEntryPoint[]> records = config.Convert ? GatherEntryPoints(d.Tables, body) : nullptr;
   const std::span<const TEntryPoint> table(records.get(), records ? body.BodyPoints.Points.size() : 0);
-  d.Tables.WriteRows(d.Out, parts.Entries.size(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
-    WritePartRow(text, config, body, table, i, number);
-  });
+  const TPlainPartText plain;
+  const TConvertedPartText converted(config, body, table);
+  const TPartRowText& entry_text = config.Convert ? static_cast<const TPartRowText&>(converted) : plain;
+  if (input.PartsInInput) {
+    WriteInputParts(d, input, entry_text);
+  } else {
+    d.Tables.WriteRows(d.Out, entries.size(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+      WritePartRow(text, entry_text, entries, i, number);
+    });
+  }
   WriteTableEnd(d, kPartsText);
 }
 

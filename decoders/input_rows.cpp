@@ -138,18 +138,23 @@ std::int32_t BatchedMaterial(const std::uint8_t* p) {
   return material;
 }
 
-// Row k of a batch of entries; material_before is the material of the
-// entry before the batch's first (-1: there is none).
+TPartEntry BatchedEntry(const std::uint8_t* p) {
+  return {BatchedMaterial(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12), BigEndianLong(p + 16)};
+}
+
+// Row k of a batch of entries, formatted by entry_text; material_before is
+// the material of the entry before the batch's first (-1: there is none).
 struct TPartRow {
-  std::int32_t material_before = -1;
+  const TPartRowText* entry_text;
+  std::int32_t material_before;
 
   std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t k, std::size_t at,
                          const TDecimalCounter& number) const {
     const std::uint8_t* const p = batch.data() + at;
-    const TPartEntry e{BatchedMaterial(p), BigEndianLong(p + 4), BigEndianLong(p + 8), BigEndianLong(p + 12),
-                       BigEndianLong(p + 16)};
+    const std::size_t ahead = at + kPartsReadAhead * kBatchedEntryBytes;
+    if (ahead < batch.size()) entry_text->Prefetch(BatchedEntry(batch.data() + ahead));
     TTextRoom room = text.Row();
-    WritePlainEntry(room, e, k == 0 ? material_before : BatchedMaterial(p - kBatchedEntryBytes));
+    entry_text->Write(room, BatchedEntry(p), k == 0 ? material_before : BatchedMaterial(p - kBatchedEntryBytes));
     WriteIndexComment(room, number);
     text.Filled(room);
     return at + kBatchedEntryBytes;
@@ -195,7 +200,7 @@ void WriteInputWeights(TDecoder& d, const TInputTables& input) {
   batches.Finish();
 }
 
-void WriteInputParts(TDecoder& d, const TInputTables& input) {
+void WriteInputParts(TDecoder& d, const TInputTables& input, const TPartRowText& entry_text) {
   const std::size_t batch_rows = std::min(d.Tables.PieceRows(), kBatchBytes / kBatchedEntryBytes);
   TRowBatches batches(d.Out, d.Tables);
   std::size_t first = 0;  // the number of the batch's first entry
@@ -211,13 +216,13 @@ void WriteInputParts(TDecoder& d, const TInputTables& input) {
       rows += n;
       material_last = run.Material;
       if (rows < batch_rows) continue;
-      batches.Add(rows, first, TPartRow{material_before});
+      batches.Add(rows, first, TPartRow{&entry_text, material_before});
       first += rows;
       rows = 0;
       material_before = material_last;
     }
   }
-  if (rows > 0) batches.Add(rows, first, TPartRow{material_before});
+  if (rows > 0) batches.Add(rows, first, TPartRow{&entry_text, material_before});
   batches.Finish();
 }
 

@@ -1,14 +1,18 @@
 // tessel: dumps X2 BOB model files as commented text.
 #pragma once
 
-// The rows of a body's plain tables that stand in the input (TInputTables):
+// The rows of a body's tables that stand in the input (TInputTables):
 // their records are copied out of the input in batches (TRowBatches) that
 // the workers format while the next batch is copied, as a path's frames
 // are. Each writes the table's rows only, not its head or end; the input's
 // position is where it was afterwards.
 
+#include <cstddef>
+#include <cstdint>
+
 #include "decoders/body_model.h"
 #include "decoders/decoder.h"
+#include "io/text_writer.h"
 
 namespace tessel {
 
@@ -17,7 +21,20 @@ void WriteInputPoints(TDecoder& d, const TInputTables& input);
 // A row per point: from the weight table's bytes for the points it covers,
 // "0; " (no entries) for the rest.
 void WriteInputWeights(TDecoder& d, const TInputTables& input);
-// A row per part entry, run after run.
-void WriteInputParts(TDecoder& d, const TInputTables& input);
+// The text of a part entry's row, but its number, in the dump's form.
+class TPartRowText {
+ public:
+  virtual ~TPartRowText() = default;
+  // Entry e; material_before is the material of the entry before it (-1:
+  // there is none).
+  virtual void Write(TTextRoom& room, const TPartEntry& e, std::int32_t material_before) const = 0;
+  // Entry e is written soon, kPartsReadAhead rows further on: what its row
+  // reads may be loaded meanwhile.
+  virtual void Prefetch(const TPartEntry&) const {}
+};
+inline constexpr std::size_t kPartsReadAhead = 16;
+
+// A row per part entry, run after run, the rows formatted by entry_text.
+void WriteInputParts(TDecoder& d, const TInputTables& input, const TPartRowText& entry_text);
 
 }  // namespace tessel

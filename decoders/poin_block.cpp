@@ -159,11 +159,15 @@ bool WalkPoints(TInStream& in, std::size_t count) {
 
 // The first POIN block of a body whose tables may stay in the input is
 // only walked, when every point it declares stands whole in the input
-// and is of a known kind: its rows come from the input then. Returns
-// whether it was; else the position stays, and the block is read.
+// and is of a known kind: its rows come from the input then. Not in the
+// converted form, whose merge looks the points up all over the table.
+// Returns whether it was; else the position stays, and the block is read.
 bool LeavePointsInInput(TDecoder& d, TBodyModel& body, std::int32_t count) {
   TInputTables& input = body.Input;
-  if (!input.Allowed || input.PointsInInput() || !body.BodyPoints.Points.empty() || d.In.PastEnd()) return false;
+  if (!input.Allowed || d.Config.Convert || input.PointsInInput() || !body.BodyPoints.Points.empty() ||
+      d.In.PastEnd()) {
+    return false;
+  }
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   if (TableSize(d.In, count, kMinPointBytes) < points) return false;
   const std::int64_t at = d.In.Position();

@@ -4,8 +4,8 @@
 // into the body's tables. Whichever way a body goes, and wherever it goes
 // over from one to the other, its dump is the one its tables give: every
 // body here is dumped both ways (a geometry sink needs the tables, so its
-// bodies never leave them in the input), cut short after every byte,
-// through windows of several sizes and in pieces of a few rows.
+// bodies never leave them in the input), in both forms, cut short after
+// every byte, through windows of several sizes and in pieces of a few rows.
 
 #include <gtest/gtest.h>
 
@@ -96,9 +96,10 @@ class TIgnoredGeometry : public TGeometrySink {
 // in pieces of three rows on two workers; with tables: the bodies keep
 // their tables (a sink is given).
 std::string Dump(TMemoryFiles& files, TPieceWorkers& workers, const std::string& bytes, std::int32_t window,
-                 bool with_tables) {
+                 bool with_tables, bool convert) {
   files.Put("in", bytes);
   TTestDecoder dec("in", "out", window, &workers, 3);
+  dec.Config.Convert = convert;
   dec.Config.Verbose = true;
   dec.Config.Offsets = true;
   dec.Config.Exact = true;
@@ -119,11 +120,14 @@ TEST_P(InputTablesTest, DumpIsTheTablesDumpCutAnywhereThroughAnyWindow) {
   TFileApi* previous = SetFileApi(&files);
   TPieceWorkers workers(2);
   const std::string whole = Word(static_cast<std::uint16_t>(c.body_count)) + c.bodies + "/BOD";
-  for (std::size_t length = 0; length <= whole.size(); ++length) {
-    const std::string bytes = whole.substr(0, length);
-    const std::string expected = Dump(files, workers, bytes, 1 << 16, true);
-    for (const std::int32_t window : {1 << 16, 7, 64}) {
-      ASSERT_EQ(Dump(files, workers, bytes, window, false), expected) << "window " << window << ", first " << length << " bytes";
+  for (const bool convert : {false, true}) {
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      const std::string bytes = whole.substr(0, length);
+      const std::string expected = Dump(files, workers, bytes, 1 << 16, true, convert);
+      for (const std::int32_t window : {1 << 16, 7, 64}) {
+        ASSERT_EQ(Dump(files, workers, bytes, window, false, convert), expected)
+            << "window " << window << ", first " << length << " bytes, Convert " << convert;
+      }
     }
   }
   SetFileApi(previous);
