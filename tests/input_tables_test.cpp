@@ -144,6 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         TInputCase{"weights_for_more_points", Body(POIN(3, Points(3, 3)) + WEIG(6, 2) + PART({kTwoGroups}))},
         TInputCase{"no_weights_and_empty_groups",
                    Body(POIN(2, Points(2, 4)) + PART({{Group(0, 0, 0), Group(5, 2, 2), Group(1, -4, 0)}}))},
+        // In the converted form, rows for the merged points only.
+        TInputCase{"repeated_positions",
+                   Body(POIN(7, Points(2, 1) + Points(2, 2) + Points(2, 1) + Points(1, 3)) + WEIG(7, 1) + PART({kTwoGroups}))},
+        TInputCase{"repeated_positions_fewer_weights",
+                   Body(POIN(7, Points(2, 1) + Points(1, 2) + Points(2, 1) + Points(2, 3)) + WEIG(6, 2) + PART({kTwoGroups}))},
         TInputCase{"parts_with_a_value_between", Body(POIN(4, Points(4, 5)) + PART({kTwoGroups, {Group(1, 2, 2), Group(0, 1, 1)}}))},
         TInputCase{"parts_first", Body(PART({kTwoGroups}) + WEIG(2, 1) + POIN(3, Points(3, 6)))},
         TInputCase{"weights_before_the_points", Body(WEIG(3, 3) + POIN(3, Points(3, 7)) + PART({kTwoGroups}))},
@@ -166,6 +171,7 @@ struct TStayCase {
   const char* name;
   std::string blocks;  // each after its tag
   bool points, weights, parts;
+  bool convert = false;
 };
 void PrintTo(const TStayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -177,6 +183,7 @@ TEST_P(TablesStayTest, WholeBlocksStayInTheInput) {
   TFileApi* previous = SetFileApi(&files);
   files.Put("in", c.blocks);
   TTestDecoder dec("in", "out", 16);
+  dec.Config.Convert = c.convert;
   TBodyModel body;
   body.BodyParts.MaterialCount = 2;
   body.Input.Allowed = body.Input.PartsInInput = true;
@@ -203,6 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
         TStayCase{"second_weights", POIN(5, Points(5, 8)) + WEIG(5, 1) + WEIG(3, 2), false, false, true},
         TStayCase{"second_points", POIN(5, Points(5, 9)) + POIN(3, Points(3, 4)) + PART({kTwoGroups}), false, false, true},
         TStayCase{"unknown_kind", POIN(3, Points(2, 1) + Word(26)) + WEIG(3, 1), false, false, true},
+        TStayCase{"converted", POIN(6, Points(6, 1)) + WEIG(6, 0) + PART({kTwoGroups}), false, false, true, true},
+        TStayCase{"points_after_weights", POIN(2, Points(2, 1)) + WEIG(2, 1) + POIN(3, Points(3, 2)), false, false, true},
         TStayCase{"entries_cut_short", POIN(2, Points(2, 1)) + WEIG(2, 1) + PART({{Group(0, 2, 2), Group(1, 9, 3)}}),
                   true, true, false}),
     [](const ::testing::TestParamInfo<TStayCase>& info) { return std::string(info.param.name); });
