@@ -29,8 +29,9 @@ void ReadPOIN(TDecoder& d, TBodyModel& body);
 void ReadWEIG(TDecoder& d, TBodyModel& body);
 void ReadPART(TDecoder& d, TBodyModel& body);
 // The tables of the body that stand in the input (TInputTables), read into
-// BodyPoints (the points, and then their weights) or into BodyParts, as
-// their blocks would have read them; the position stays where it was.
+// BodyPoints (the points; the weights, once the points are there) or into
+// BodyParts, as their blocks would have read them; the position stays
+// where it was.
 void StorePointsFromInput(TDecoder& d, TBodyModel& body);
 void StoreWeightsFromInput(TDecoder& d, TBodyModel& body);
 void StorePartsFromInput(TDecoder& d, TBodyModel& body);

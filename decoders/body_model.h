@@ -108,21 +108,22 @@ struct TPartRun {
 
 // The tables of a body read in place: where they stand in the input,
 // instead of copies of them. The rows of a plain dump come from the
-// input's bytes alone, and so do the part rows of the converted form (its
-// merge needs the points at hand, its part rows only a record per point).
-// So a table whose block stands whole in the input (a POIN block of points
-// of known kinds, the first WEIG block after it, PART groups whose entries
-// are all there) is only walked while it is read, and its rows are
-// formatted from the input as it is written; the body keeps no copy of it.
-// A body that a geometry sink takes has its tables read as ever, and so
-// does one whose later block changes a table in place, or stops short in
-// it: the tables are read in first (the readers' Store...FromInput), and
-// the body goes on from there as if they had been read all along.
+// input's bytes alone, and so do the weight and part rows of the converted
+// form (its merge needs the points at hand; its weight rows are those of
+// the merged points, its part rows read a record per point). So a table
+// whose block stands whole in the input (a POIN block of points of known
+// kinds, the body's first WEIG block, PART groups whose entries are all
+// there) is only walked while it is read, and its rows are formatted from
+// the input as it is written; the body keeps no copy of it. A body that a
+// geometry sink takes has its tables read as ever, and so does one whose
+// later block changes a table in place, or stops short in it: the tables
+// are read in first (the readers' Store...FromInput), and the body goes on
+// from there as if they had been read all along.
 struct TInputTables {
   bool Allowed = false;        // this body's tables may stay in the input
   std::int64_t PointsAt = -1;  // the first point's tag; -1: not in the input
   std::uint32_t PointCount = 0;
-  std::int64_t WeightsAt = -1;  // the first point's weight count; -1: none there
+  std::int64_t WeightsAt = -1;     // the first point's weight count; -1: none there
   std::uint32_t WeightPoints = 0;  // the points those weights are of, the first ones
   bool PartsInInput = false;     // the part table is PartRuns
   std::vector<TPartRun> PartRuns;

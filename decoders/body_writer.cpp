@@ -9,7 +9,7 @@
 
 #include "config/config_values.h"
 #include "decoders/input_rows.h"
-#include "decoders/plain_rows.h"
+#include "decoders/body_rows.h"
 #include "decoders/point_merge.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
@@ -55,24 +55,10 @@ void WritePointRow(TDumpWriter& text, const TConfig& config, const TPoint& point
   text.Filled(room);
 }
 
-// A point's weights; a point may have thousands.
-void WriteWeights(TTextRoom& room, const TConfig& config, std::span<const TWeight> weights) {
-  if (!config.Convert) {
-    WritePlainWeights(room, weights.size(), [weights](std::size_t j) { return weights[j]; });
-    return;
-  }
-  const double scale = config.Const('W').Value;
-  for (const TWeight& w : weights) {
-    WriteField(room, w.Bone);
-    room.Fixed(static_cast<double>(w.Weight) * scale, "; ");
-  }
-  room.Text("-1; ");
-}
-
 void WriteWeightsRow(TDumpWriter& text, const TConfig& config, std::span<const TWeight> weights,
                      const TDecimalCounter& number) {
   TTextRoom room = text.Row();
-  WriteWeights(room, config, weights);
+  WriteWeights(room, config, weights.size(), [weights](std::size_t j) { return weights[j]; });
   WriteIndexComment(room, number);
   text.Filled(room);
 }
@@ -89,23 +75,6 @@ std::int32_t MergedIndex(const TIndex& point_map, std::int32_t index) {
   return point_map[static_cast<std::size_t>(index)];
 }
 
-// L, the last value of the entry's first point. A point of an unknown tag
-// says so inside the entry's line; it and an index that names no point give
-// -1.
-constexpr std::string_view kUnknownTagInEntry = CP1251("Неизвестный тег в POINT ");
-
-std::int32_t LastValue(TTextRoom& room, const TPoint& points, std::int32_t index) {
-  const TIPoint* p = NamedPoint(points, index);
-  if (p == nullptr) return -1;
-  const int value_count = KnownValueCount(p->PointTag);
-  if (value_count == 0) {
-    room.Text(kUnknownTagInEntry);
-    room.Hex(static_cast<std::uint32_t>(p->PointTag), 8, "\r\n");
-    return -1;
-  }
-  return points.Value(*p, static_cast<std::uint32_t>(value_count - 1));
-}
-
 // What the converted part table needs of a point, gathered once per body
 // into one record per point of BodyPoints: the entries name points all
 // over tables far larger than the processor's caches, and so each corner
@@ -116,33 +85,114 @@ struct TEntryPoint {
   std::int32_t corner[2];  // values 3 and 4, the corner pair
   std::int32_t last;       // L, or kAskThePoint
 };
-// L of a point of unknown tag (and of a point whose L is this very value):
-// LastValue asks the point itself, and writes the unknown-tag line.
+// L of a point of unknown tag, and of a point whose L is this very value:
+// LastOfAskedPoint tells them apart by the point's tag.
 constexpr std::int32_t kAskThePoint = std::numeric_limits<std::int32_t>::min();
+
+// L of the entry's first point, a point of the body whose record says
+// kAskThePoint. A point of an unknown tag says so inside the entry's line
+// and gives -1; any other has that very value. Only the point's tag is
+// read: the point's values are given up once the records are gathered.
+constexpr std::string_view kUnknownTagInEntry = CP1251("Неизвестный тег в POINT ");
+
+std::int32_t LastOfAskedPoint(TTextRoom& room, const TPoint& points, std::int32_t index) {
+  const TIPoint* p = NamedPoint(points, index);
+  if (p == nullptr || KnownValueCount(p->PointTag) != 0) return kAskThePoint;
+  room.Text(kUnknownTagInEntry);
+  room.Hex(static_cast<std::uint32_t>(p->PointTag), 8, "\r\n");
+  return -1;
+}
+
+// The records of all the body's points, four values each (merged, the
+// corner pair, last), in an array of their own or, where that fits, in the
+// memory of the points' values, which they replace.
+class TEntryPoints {
+ public:
+  TEntryPoints() = default;
+  // Gathers the records from the body, and takes its values' memory for
+  // them where each record can be written over values already read (the
+  // body keeps no values then).
+  TEntryPoints(TTableWriter& tables, TBodyModel& body);
+
+  std::size_t size() const { return size_; }
+  TEntryPoint operator[](std::size_t i) const {
+    const std::int32_t* r = data_ + kValues * i;
+    return {r[0], {r[1], r[2]}, r[3]};
+  }
+  const void* Address(std::size_t i) const { return data_ + kValues * i; }
+
+ private:
+  static constexpr std::size_t kValues = 4;
+  // Writes the record of point i at records, once it has read the point.
+  static void Gather(std::int32_t* records, const TBodyModel& body, std::size_t i);
+  static bool FitsInValues(const TPoint& points);
+  void GatherInPlace(TBodyModel& body);
+  void GatherApart(TTableWriter& tables, const TBodyModel& body);
+
+  std::vector<std::int32_t> values_;        // the points' values, overwritten by the records
+  std::unique_ptr<std::int32_t[]> apart_;  // or the records' own memory
+  const std::int32_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+TEntryPoints::TEntryPoints(TTableWriter& tables, TBodyModel& body) : size_(body.BodyPoints.Points.size()) {
+  if (FitsInValues(body.BodyPoints)) {
+    GatherInPlace(body);
+  } else {
+    GatherApart(tables, body);
+  }
+}
+
+void TEntryPoints::Gather(std::int32_t* records, const TBodyModel& body, std::size_t i) {
+  const TPoint& points = body.BodyPoints;
+  const TIPoint& p = points.Points[i];
+  const int value_count = KnownValueCount(p.PointTag);
+  const std::int32_t record[kValues] = {
+      MergedIndex(body.PointMap, static_cast<std::int32_t>(i)), points.Value(p, 3), points.Value(p, 4),
+      value_count == 0 ? kAskThePoint : points.Value(p, static_cast<std::uint32_t>(value_count - 1))};
+  std::copy(record, record + kValues, records + kValues * i);
+}
+
+// Whether the records, written in order from the start of the values,
+// each after its point's values are read, never reach values still to be
+// read: those of every point after point i begin at 4 (i + 1) or later.
+bool TEntryPoints::FitsInValues(const TPoint& points) {
+  std::size_t first_after = points.Values.size();  // where the values after point i begin, at the earliest
+  for (std::size_t i = points.Points.size(); i-- > 0;) {
+    if (first_after < kValues * (i + 1)) return false;
+    const TIPoint& p = points.Points[i];
+    if (p.ValueCount != 0) first_after = std::min<std::size_t>(first_after, p.ValueStart);
+  }
+  return true;
+}
+
+// One pass in order, on this thread: the records overwrite values that
+// earlier records' points have read.
+void TEntryPoints::GatherInPlace(TBodyModel& body) {
+  std::int32_t* const records = body.BodyPoints.Values.data();
+  for (std::size_t i = 0; i < size_; ++i) Gather(records, body, i);
+  values_ = std::move(body.BodyPoints.Values);
+  body.BodyPoints.Values = {};
+  data_ = values_.data();
+}
 
 // The records are made without zeros, so each page of them is first
 // touched by the worker that fills it.
-std::unique_ptr<TEntryPoint[]> GatherEntryPoints(TTableWriter& tables, const TBodyModel& body) {
-  const TPoint& points = body.BodyPoints;
-  const std::size_t n = points.Points.size();
-  auto table = LargeArray<TEntryPoint>(n);
-  tables.RunOnPieces(n, [&table, &points, &body](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      const TIPoint& p = points.Points[i];
-      const int value_count = KnownValueCount(p.PointTag);
-      const std::int32_t last =
-          value_count == 0 ? kAskThePoint : points.Value(p, static_cast<std::uint32_t>(value_count - 1));
-      table[i] = {MergedIndex(body.PointMap, static_cast<std::int32_t>(i)), {points.Value(p, 3), points.Value(p, 4)}, last};
-    }
+void TEntryPoints::GatherApart(TTableWriter& tables, const TBodyModel& body) {
+  apart_ = LargeArray<std::int32_t>(kValues * size_);
+  std::int32_t* const records = apart_.get();
+  tables.RunOnPieces(size_, [records, &body](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) Gather(records, body, i);
   });
-  return table;
+  data_ = records;
 }
 
 // The record of the point an entry's index names; an index that names no
-// point has the corner pair 0, 0 and L -1.
-TEntryPoint EntryPoint(std::span<const TEntryPoint> table, const TIndex& point_map, std::int32_t index) {
+// point has its index as read as its merged index (there is one record for
+// each point), the corner pair 0, 0 and L -1.
+TEntryPoint EntryPoint(const TEntryPoints& table, std::int32_t index) {
   if (index >= 0 && static_cast<std::size_t>(index) < table.size()) return table[static_cast<std::size_t>(index)];
-  return {MergedIndex(point_map, index), {0, 0}, -1};
+  return {index, {0, 0}, -1};
 }
 
 // The corner pair scaled by c, each followed by "; ", then " ".
@@ -153,14 +203,12 @@ void WriteCornerPair(TTextRoom& room, double c, const TEntryPoint& p) {
 }
 
 void WriteConvertedEntry(TTextRoom& room, double c, const TBodyModel& body, const TPartEntry& e,
-                         std::span<const TEntryPoint> table) {
+                         const TEntryPoints& table) {
   const TPart& parts = body.BodyParts;
-  const TIndex& point_map = body.PointMap;
-  const TEntryPoint corners[3] = {EntryPoint(table, point_map, e.Point1), EntryPoint(table, point_map, e.Point2),
-                                  EntryPoint(table, point_map, e.Point3)};
+  const TEntryPoint corners[3] = {EntryPoint(table, e.Point1), EntryPoint(table, e.Point2), EntryPoint(table, e.Point3)};
   WriteField(room, e.Material);
   for (const TEntryPoint& p : corners) WriteField(room, p.merged);
-  const std::int32_t last = corners[0].last == kAskThePoint ? LastValue(room, body.BodyPoints, e.Point1) : corners[0].last;
+  const std::int32_t last = corners[0].last == kAskThePoint ? LastOfAskedPoint(room, body.BodyPoints, e.Point1) : corners[0].last;
   if (parts.MaterialCount == 0) {
     room.Text("-17; ");
     WriteField(room, last);
@@ -177,9 +225,9 @@ void WriteConvertedEntry(TTextRoom& room, double c, const TBodyModel& body, cons
 
 // The converted form reads ahead: the records of the entry kPartsReadAhead
 // further on are loaded while this one is written.
-void PrefetchCorners(const TPartEntry& e, std::span<const TEntryPoint> table) {
+void PrefetchCorners(const TPartEntry& e, const TEntryPoints& table) {
   for (const std::int32_t index : {e.Point1, e.Point2, e.Point3}) {
-    if (index >= 0 && static_cast<std::size_t>(index) < table.size()) PrefetchMemory(&table[index]);
+    if (index >= 0 && static_cast<std::size_t>(index) < table.size()) PrefetchMemory(table.Address(static_cast<std::size_t>(index)));
   }
 }
 
@@ -193,7 +241,7 @@ class TPlainPartText final : public TPartRowText {
 
 class TConvertedPartText final : public TPartRowText {
  public:
-  TConvertedPartText(const TConfig& config, const TBodyModel& body, std::span<const TEntryPoint> table)
+  TConvertedPartText(const TConfig& config, const TBodyModel& body, const TEntryPoints& table)
       : c_(config.Const('C').Value), body_(body), table_(table) {}
   void Write(TTextRoom& room, const TPartEntry& e, std::int32_t) const override {
     WriteConvertedEntry(room, c_, body_, e, table_);
@@ -203,7 +251,7 @@ class TConvertedPartText final : public TPartRowText {
  private:
   double c_;
   const TBodyModel& body_;
-  std::span<const TEntryPoint> table_;
+  const TEntryPoints& table_;
 };
 
 // The rows of a point table up to its first point of unknown kind, where
@@ -226,11 +274,19 @@ void WritePartRow(TDumpWriter& text, const TPartRowText& entry_text, const std::
 
 // The converted part table needs neither the weights nor the merged point
 // list: they are given up before it gathers its records of the points,
-// which then take their room instead of adding to the body's peak.
+// which then take their room instead of adding to the body's peak. Once
+// gathered, the records hold all it needs of the points' values and of the
+// point map, and those are given up too.
 void ReleaseWrittenTables(TBodyModel& body) {
   std::vector<TWeight>().swap(body.BodyPoints.Weights);
   TIndex().swap(body.MergedPoints.Points);
 }
+void ReleaseGatheredTables(TBodyModel& body) {
+  std::vector<std::int32_t>().swap(body.BodyPoints.Values);
+  TIndex().swap(body.PointMap);
+}
+
+void WriteParts(TDecoder& d, const TBodyModel& body, const TEntryPoints& records);
 
 // The text around the rows of each of the three tables, whatever their
 // rows come from: the head line (its label, the row count and what follows
@@ -264,20 +320,16 @@ void WriteTableEnd(TDecoder& d, const TTableText& table) {
 // where it stands there.
 void WritePlainBody(TDecoder& d, const TBodyModel& body) {
   const TInputTables& input = body.Input;
+  const TPointTable points(body.BodyPoints);
   if (!input.PointsInInput()) {
-    WritePOIN(d, body.BodyPoints);
-    WriteWEIGHTS(d, body.BodyPoints);
+    WritePOIN(d, points);
   } else {
     WriteTableHead(d, kPointsText, input.PointCount);
     WriteInputPoints(d, input);
     WriteTableEnd(d, kPointsText);
-    if (body.BodyPoints.HasWeights != 0) {
-      WriteTableHead(d, kWeightsText, input.PointCount);
-      WriteInputWeights(d, input);
-      WriteTableEnd(d, kWeightsText);
-    }
   }
-  WriteParts(d, body);
+  WriteWEIGHTS(d, points, input);
+  WriteParts(d, body, TEntryPoints());
 }
 
 }  // namespace
@@ -290,10 +342,12 @@ void WriteBody(TDecoder& d, TBodyModel& body) {
   {
     const TPointTable merged(body.MergedPoints, body.BodyPoints);
     WritePOIN(d, merged);
-    WriteWEIGHTS(d, merged);
+    WriteWEIGHTS(d, merged, body.Input);
   }
   ReleaseWrittenTables(body);
-  WriteParts(d, body);
+  const TEntryPoints records(d.Tables, body);
+  ReleaseGatheredTables(body);
+  WriteParts(d, body, records);
 }
 
 void WritePOIN(TDecoder& d, const TPointTable& table) {
@@ -310,25 +364,32 @@ void WritePOIN(TDecoder& d, const TPointTable& table) {
   WriteTableEnd(d, kPointsText);
 }
 
-void WriteWEIGHTS(TDecoder& d, const TPointTable& table) {
+void WriteWEIGHTS(TDecoder& d, const TPointTable& table, const TInputTables& input) {
   if (!table.HasWeights()) return;
   const TConfig& config = d.Config;
-  WriteTableHead(d, kWeightsText, table.Count());
-  d.Tables.WriteRows(d.Out, table.Count(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
-    WriteWeightsRow(text, config, table.Source().WeightsOf(table.At(i)), number);
-  });
+  const std::size_t count = input.PointsInInput() ? input.PointCount : table.Count();
+  WriteTableHead(d, kWeightsText, count);
+  if (input.PointsInInput() || input.WeightsAt >= 0) {
+    WriteInputWeights(d, input, count, table.Order());
+  } else {
+    d.Tables.WriteRows(d.Out, count, [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+      WriteWeightsRow(text, config, table.Source().WeightsOf(table.At(i)), number);
+    });
+  }
   WriteTableEnd(d, kWeightsText);
 }
 
-void WriteParts(TDecoder& d, const TBodyModel& body) {
+namespace {
+
+// The part table; in the converted form with the records gathered of the
+// body's points.
+void WriteParts(TDecoder& d, const TBodyModel& body, const TEntryPoints& records) {
   const TConfig& config = d.Config;
   const TInputTables& input = body.Input;
   const std::vector<TPartEntry>& entries = body.BodyParts.Entries;
   WriteTableHead(d, kPartsText, input.PartsInInput ? input.PartCount() : entries.size());
-  const std::unique_ptr<TEntryPoint[]> records = config.Convert ? GatherEntryPoints(d.Tables, body) : nullptr;
-  const std::span<const TEntryPoint> table(records.get(), records ? body.BodyPoints.Points.size() : 0);
   const TPlainPartText plain;
-  const TConvertedPartText converted(config, body, table);
+  const TConvertedPartText converted(config, body, records);
   const TPartRowText& entry_text = config.Convert ? static_cast<const TPartRowText&>(converted) : plain;
   if (input.PartsInInput) {
     WriteInputParts(d, input, entry_text);
@@ -339,5 +400,7 @@ void WriteParts(TDecoder& d, const TBodyModel& body) {
   }
   WriteTableEnd(d, kPartsText);
 }
+
+}  // namespace
 
 }  // namespace tessel

@@ -28,6 +28,8 @@ class TPointTable {
     return source_.Points[order_ != nullptr ? static_cast<std::size_t>((*order_)[i]) : i];
   }
   const TPoint& Source() const { return source_; }
+  // The indices of the points of Source it shows, in order; nullptr: all.
+  const TIndex* Order() const { return order_; }
   bool HasWeights() const { return has_weights_ != 0; }
 
  private:
@@ -37,13 +39,15 @@ class TPointTable {
 };
 
 // The whole body, in the form Convert selects; with Convert on, of the
-// merged points, which must be made first (MergePoints), and then the
-// weights and the merged point list are given up once written (the body
-// is written once, and the part table after them needs neither).
+// merged points, which must be made first (MergePoints). The body is
+// written once, and in the converted form its tables are given up as soon
+// as what is still to be written needs them no more: the weights and the
+// merged point list once written, the points' values and the point map
+// once the part table has gathered from them what its rows read.
 void WriteBody(TDecoder& d, TBodyModel& body);
 void WritePOIN(TDecoder& d, const TPointTable& table);
-// Writes nothing for a table without weights.
-void WriteWEIGHTS(TDecoder& d, const TPointTable& table);
-void WriteParts(TDecoder& d, const TBodyModel& body);
+// Writes nothing for a table without weights. The weights of the body's
+// first points may stand in the input (TInputTables).
+void WriteWEIGHTS(TDecoder& d, const TPointTable& table, const TInputTables& input);
 
 }  // namespace tessel

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "decoders/plain_rows.h"
+#include "decoders/body_rows.h"
 #include "io/in_stream.h"
 #include "io/table_writer.h"
 
@@ -39,32 +39,39 @@ void CopyAcross(TInStream& in, std::vector<std::uint8_t>& batch, std::size_t cou
   }
 }
 
-// Copies up to most records of the input from its position onto the batch,
-// a record being a word and record_bytes(word) bytes in all, until the
-// batch holds kBatchBytes; returns how many. The records the window holds
-// whole go in one copy.
+// Moves past up to most records of the input from its position, a record
+// being a word and record_bytes(word) bytes in all, copying them onto the
+// batch where there is one, until it holds kBatchBytes; returns how many.
+// The records the window holds whole go in one copy.
 template <typename TBytes>
-std::size_t CopyRecords(TInStream& in, std::vector<std::uint8_t>& batch, std::size_t most, const TBytes& record_bytes) {
+std::size_t PassRecords(TInStream& in, std::vector<std::uint8_t>* batch, std::size_t most, const TBytes& record_bytes) {
+  const auto full = [batch] { return batch != nullptr && batch->size() >= kBatchBytes; };
   std::size_t n = 0;
-  while (n < most && batch.size() < kBatchBytes) {
+  while (n < most && !full()) {
     const std::span<const std::uint8_t> window = in.Window();
     const std::uint8_t* const begin = window.data();
     const std::uint8_t* const end = begin + window.size();
     const std::uint8_t* p = begin;
-    const std::size_t room = kBatchBytes - batch.size();
+    const std::size_t room = batch != nullptr ? kBatchBytes - batch->size() : window.size();
     while (n < most && end - p >= 2 && static_cast<std::size_t>(p - begin) < room) {
       const std::size_t bytes = record_bytes(BigEndianWord(p));
       if (static_cast<std::size_t>(end - p) < bytes) break;
       p += bytes;
       ++n;
     }
-    batch.insert(batch.end(), begin, p);
+    if (batch != nullptr) batch->insert(batch->end(), begin, p);
     in.Skip(static_cast<std::int32_t>(p - begin));
-    if (n == most || batch.size() >= kBatchBytes) break;
+    if (n == most || full()) break;
+    // A record across the window's edge.
     std::uint8_t word[2] = {0, 0};
     in.ReadExactly(word, 2);
-    batch.insert(batch.end(), word, word + 2);
-    CopyAcross(in, batch, record_bytes(BigEndianWord(word)) - 2);
+    const std::size_t rest = record_bytes(BigEndianWord(word)) - 2;
+    if (batch != nullptr) {
+      batch->insert(batch->end(), word, word + 2);
+      CopyAcross(in, *batch, rest);
+    } else {
+      in.Seek(in.Position() + static_cast<std::int64_t>(rest));
+    }
     ++n;
   }
   return n;
@@ -78,7 +85,7 @@ void WriteRecordRows(TDecoder& d, std::int64_t at, std::size_t count, const TByt
   TRowBatches batches(d.Out, d.Tables);
   for (std::size_t first = 0; first < count;) {
     const std::size_t rows =
-        CopyRecords(d.In, batches.Input(), std::min(count - first, d.Tables.PieceRows()), record_bytes);
+        PassRecords(d.In, &batches.Input(), std::min(count - first, d.Tables.PieceRows()), record_bytes);
     batches.Add(rows, first, row);
     first += rows;
   }
@@ -99,28 +106,51 @@ struct TPointRow {
   }
 };
 
+// Which points the rows of a weight table are of: row m of point
+// order[m], the points in increasing order (the merged ones), or of point
+// m where there is no order; the first covered points have their records
+// in the input.
+struct TWeightRows {
+  const TIndex* order;
+  std::size_t covered;
+
+  std::size_t PointOf(std::size_t row) const { return order != nullptr ? static_cast<std::size_t>((*order)[row]) : row; }
+};
+
+// The offset after count weight records from offset at of the batch, or
+// its end.
+std::size_t PassOver(std::span<const std::uint8_t> batch, std::size_t at, std::size_t count) {
+  for (; count > 0 && at + 2 <= batch.size(); --count) at += WeightBytes(BigEndianWord(batch.data() + at));
+  return std::min(at, batch.size());
+}
+
+// Row k of a batch of weight records that begins with the record of the
+// point of its first row, number first. The records of the points between
+// two rows' points are in the batch too, and passed over here, on the
+// workers; a row whose point has no record has no entries.
 struct TWeightsRow {
-  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t, std::size_t at,
+  const TConfig* config;
+  TWeightRows rows;
+  std::size_t first;
+
+  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t k, std::size_t at,
                          const TDecimalCounter& number) const {
-    const std::uint8_t* const p = batch.data() + at;
-    const std::int32_t weight_count = BigEndianWord(p);
+    const std::size_t point = rows.PointOf(first + k);
+    const std::uint8_t* p = nullptr;
+    std::size_t weight_count = 0;
+    if (point < rows.covered) {
+      if (k > 0) at = PassOver(batch, at, point - rows.PointOf(first + k - 1) - 1);
+      if (at + 2 <= batch.size() && at + WeightBytes(BigEndianWord(batch.data() + at)) <= batch.size()) {
+        p = batch.data() + at;
+        weight_count = static_cast<std::size_t>(BigEndianWord(p));
+        at += WeightBytes(static_cast<std::int32_t>(weight_count));
+      }
+    }
     TTextRoom room = text.Row();
-    WritePlainWeights(room, static_cast<std::size_t>(weight_count), [p](std::size_t j) {
+    WriteWeights(room, *config, weight_count, [p](std::size_t j) {
       const std::uint8_t* entry = p + 2 + 6 * j;
       return TWeight{static_cast<std::uint16_t>(BigEndianWord(entry)), BigEndianLong(entry + 2)};
     });
-    WriteIndexComment(room, number);
-    text.Filled(room);
-    return at + WeightBytes(weight_count);
-  }
-};
-
-// The row of a point that no weight stands for.
-struct TNoWeightsRow {
-  std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t>, std::size_t, std::size_t at,
-                         const TDecimalCounter& number) const {
-    TTextRoom room = text.Row();
-    WritePlainWeights(room, 0, [](std::size_t) { return TWeight{}; });
     WriteIndexComment(room, number);
     text.Filled(room);
     return at;
@@ -191,11 +221,32 @@ void WriteInputPoints(TDecoder& d, const TInputTables& input) {
   WriteRecordRows(d, input.PointsAt, input.PointCount, PointBytes, TPointRow{});
 }
 
-void WriteInputWeights(TDecoder& d, const TInputTables& input) {
-  if (input.WeightsAt >= 0) WriteRecordRows(d, input.WeightsAt, input.WeightPoints, WeightBytes, TWeightsRow{});
+// Each batch holds the records of the points from its first row's to its
+// last row's, as one copy: the main thread only finds where they end.
+void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count, const TIndex* order) {
+  const TWeightRows rows{order, input.WeightsAt >= 0 ? input.WeightPoints : 0};
+  const TRevisit revisit(d.In, input.WeightsAt >= 0 ? input.WeightsAt : d.In.Position());
+  std::size_t next = 0;  // the point whose record stands at the position
   TRowBatches batches(d.Out, d.Tables);
-  for (std::size_t first = input.WeightPoints; first < input.PointCount; first += d.Tables.PieceRows()) {
-    batches.Add(std::min<std::size_t>(input.PointCount - first, d.Tables.PieceRows()), first, TNoWeightsRow{});
+  for (std::size_t first = 0; first < count;) {
+    std::size_t last = std::min(count, first + d.Tables.PieceRows());
+    const std::size_t point = rows.PointOf(first);
+    if (point < rows.covered) {
+      if (point < next) {  // the points do not increase: from the first record again
+        d.In.Seek(input.WeightsAt);
+        next = 0;
+      }
+      next += PassRecords(d.In, nullptr, point - next, WeightBytes);
+      const std::size_t wanted = std::min(rows.PointOf(last - 1), rows.covered - 1) + 1 - point;
+      const std::size_t copied = PassRecords(d.In, &batches.Input(), wanted, WeightBytes);
+      next += copied;
+      // The batch ends before the first row whose record did not come.
+      if (copied < wanted) {
+        while (last > first + 1 && rows.PointOf(last - 1) >= next) --last;
+      }
+    }
+    batches.Add(last - first, first, TWeightsRow{&d.Config, rows, first});
+    first = last;
   }
   batches.Finish();
 }

@@ -18,9 +18,11 @@ namespace tessel {
 
 // A row per point, from the point table's bytes.
 void WriteInputPoints(TDecoder& d, const TInputTables& input);
-// A row per point: from the weight table's bytes for the points it covers,
-// "0; " (no entries) for the rest.
-void WriteInputWeights(TDecoder& d, const TInputTables& input);
+// A row for each of count points: the points order names (increasing
+// indices), or the first count points where order is nullptr; from the
+// weight table's bytes for the points it covers, without entries for the
+// rest (all of them when no weight table stands in the input).
+void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count, const TIndex* order);
 // The text of a part entry's row, but its number, in the dump's form.
 class TPartRowText {
  public:

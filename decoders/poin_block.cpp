@@ -228,7 +228,8 @@ void ReadPOIN(TDecoder& d, TBodyModel& body) {
     CheckClosingTag(d, "/POI");
     return;
   }
-  StorePointsFromInput(d, body);  // the points of an earlier block, which this one changes
+  StorePointsFromInput(d, body);   // the points of an earlier block, which this one changes,
+  StoreWeightsFromInput(d, body);  // and their weights
   const std::size_t room = TableSize(d.In, count, kMinPointBytes);
   const std::vector<std::int32_t> old_values = std::exchange(table.Values, {});
   table.Points.resize(std::min(table.Points.size(), room));  // the records an earlier block left
@@ -250,7 +251,6 @@ void StorePointsFromInput(TDecoder& d, TBodyModel& body) {
   }
   input.PointsAt = -1;
   input.PointCount = 0;
-  StoreWeightsFromInput(d, body);
 }
 
 }  // namespace tessel

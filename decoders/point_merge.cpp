@@ -135,9 +135,23 @@ TShards SortIntoShards(const std::uint64_t* hashes, std::size_t n) {
   return shards;
 }
 
+// A shard's points lie all over the point table, and the slot of each
+// depends on its position: the records of the points a little further on
+// in the shard, and then their values, are loaded ahead, so that they are
+// there when their turn comes.
+constexpr std::size_t kPositionsAhead = 8;
+
+void PrefetchPosition(const TPoint& points, const TShards& shards, std::size_t at, std::size_t end) {
+  if (at + 2 * kPositionsAhead < end) PrefetchMemory(&points.Points[shards.order[at + 2 * kPositionsAhead]]);
+  if (at + kPositionsAhead < end) {
+    const TIPoint& p = points.Points[shards.order[at + kPositionsAhead]];
+    if (p.ValueCount != 0) PrefetchMemory(&points.Values[p.ValueStart]);
+  }
+}
+
 // For each point of shard k, the first point of its position, into first.
-void FindFirstPoints(const TPoint& points, const TShards& shards, std::size_t k, const std::uint64_t* hashes,
-                     std::int32_t* first) {
+// The hashes are worked out again here, so that none is held meanwhile.
+void FindFirstPoints(const TPoint& points, const TShards& shards, std::size_t k, std::int32_t* first) {
   struct TSlot {
     std::int32_t first = -1;  // -1: empty
     TPosition position;
@@ -147,9 +161,10 @@ void FindFirstPoints(const TPoint& points, const TShards& shards, std::size_t k,
   std::vector<TSlot> slots(SlotCount(end - begin));
   const std::size_t mask = slots.size() - 1;
   for (std::size_t at = begin; at < end; ++at) {
+    PrefetchPosition(points, shards, at, end);
     const std::uint32_t i = shards.order[at];
     const TPosition position = PositionOf(points, i);
-    for (std::size_t slot = hashes[i] & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = PositionHash(position) & mask;; slot = (slot + 1) & mask) {
       TSlot& s = slots[slot];
       if (s.first < 0) {
         s = {static_cast<std::int32_t>(i), position};
@@ -166,43 +181,45 @@ void FindFirstPoints(const TPoint& points, const TShards& shards, std::size_t k,
 
 // Numbers the points that come first at their positions in order, piece
 // by piece: each piece counts its own, and then numbers them from the
-// count of the pieces before it. Each point then takes the number of its
-// first point.
+// count of the pieces before it, in their own entries of the point map.
+// Each other point then takes the number of its first point from there.
 void NumberMergedPoints(TTableWriter& tables, TBodyModel& body, std::size_t n, const std::int32_t* first) {
   TIndex& merged = body.MergedPoints.Points;
   TIndex& point_map = body.PointMap;
   const std::size_t rows = tables.PieceRows();
+  const auto is_first = [first](std::size_t i) { return static_cast<std::size_t>(first[i]) == i; };
   std::vector<std::size_t> before((n + rows - 1) / rows + 1, 0);
   tables.RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t count = 0;
-    for (std::size_t i = begin; i < end; ++i) count += static_cast<std::size_t>(first[i]) == i ? 1 : 0;
+    for (std::size_t i = begin; i < end; ++i) count += is_first(i) ? 1 : 0;
     before[begin / rows + 1] = count;
   });
   for (std::size_t p = 1; p < before.size(); ++p) before[p] += before[p - 1];
   merged.resize(before.back());
-  auto number = LargeArray<std::int32_t>(n);  // of the first points only
+  point_map.resize(n);
   tables.RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
     std::size_t next = before[begin / rows];
     for (std::size_t i = begin; i < end; ++i) {
-      if (static_cast<std::size_t>(first[i]) != i) continue;
-      number[i] = static_cast<std::int32_t>(next);
+      if (!is_first(i)) continue;
+      point_map[i] = static_cast<std::int32_t>(next);
       merged[next++] = static_cast<std::int32_t>(i);
     }
   });
-  point_map.resize(n);
   tables.RunOnPieces(n, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) point_map[i] = number[static_cast<std::size_t>(first[i])];
+    for (std::size_t i = begin; i < end; ++i) {
+      if (!is_first(i)) point_map[i] = point_map[static_cast<std::size_t>(first[i])];
+    }
   });
 }
 
-// The first point of each point's position. The hashes and the shards are
-// given up before the merged points are numbered, so that the merge holds
-// at most three arrays of the points at a time.
+// The first point of each point's position. The hashes are given up once
+// the points are sorted into shards, and the shards before the merged
+// points are numbered, so that the merge holds three arrays of 32 bits
+// per point at a time (the shards' slot tables come to about one more).
 std::unique_ptr<std::int32_t[]> FirstPoints(TTableWriter& tables, const TPoint& points, std::size_t n) {
-  const std::unique_ptr<std::uint64_t[]> hashes = PositionHashes(tables, points, n);
-  const TShards shards = SortIntoShards(hashes.get(), n);
+  const TShards shards = SortIntoShards(PositionHashes(tables, points, n).get(), n);
   auto first = LargeArray<std::int32_t>(n);
-  tables.RunAll(kShards, [&](std::size_t k) { FindFirstPoints(points, shards, k, hashes.get(), first.get()); });
+  tables.RunAll(kShards, [&](std::size_t k) { FindFirstPoints(points, shards, k, first.get()); });
   return first;
 }
 

@@ -182,17 +182,21 @@ std::int64_t WalkWeights(TInStream& in, std::int32_t count) {
   return entries;
 }
 
-// The first WEIG block after points that stay in the input is only
-// walked, when the weights of all its points stand whole in the input:
-// the rows of the points it covers come from the input then, and entries
-// beyond the point table are dropped as when they are read. Returns
-// whether it was, with the offset of the first dropped entry (-1: none);
-// else the position stays, and the block is read.
+// The first WEIG block of a body whose tables may stay in the input, and
+// that has no weights yet, is only walked, when the weights of all its
+// points stand whole in the input: the rows of the points it covers (as
+// many as the point table has, wherever that stands) come from the input
+// then, and entries beyond the point table are dropped as when they are
+// read. Returns whether it was, with the offset of the first dropped entry
+// (-1: none); else the position stays, and the block is read.
 bool LeaveWeightsInInput(TDecoder& d, TBodyModel& body, std::int32_t point_count, std::int64_t& dropped) {
   TInputTables& input = body.Input;
-  if (!input.PointsInInput() || input.WeightsAt >= 0 || d.In.PastEnd()) return false;
+  const TPoint& points = body.BodyPoints;
+  if (!input.Allowed || input.WeightsAt >= 0 || !points.Weights.empty() || d.In.PastEnd()) return false;
   const std::int64_t at = d.In.Position();
-  const std::int32_t covered = std::clamp<std::int64_t>(point_count, 0, input.PointCount);
+  const std::size_t rows = input.PointsInInput() ? input.PointCount : points.Points.size();
+  const auto covered =
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(point_count, 0, static_cast<std::int64_t>(rows)));
   const std::int64_t entries = WalkWeights(d.In, covered);
   dropped = point_count > covered ? d.In.Position() : -1;
   if (entries < 0 || static_cast<std::uint64_t>(entries) > kMostWeights ||
@@ -215,7 +219,8 @@ void ReadWEIG(TDecoder& d, TBodyModel& body) {
   if (ExactOn(d)) WriteExactLine(d, "//@WEIG", {point_count});
   std::int64_t dropped = -1;  // the offset of the first entry without its point
   if (!LeaveWeightsInInput(d, body, point_count, dropped)) {
-    StorePointsFromInput(d, body);  // this block's weights replace those there
+    StorePointsFromInput(d, body);   // this block's weights go into the point table,
+    StoreWeightsFromInput(d, body);  // over those of a block before
     dropped = ReadWeights(d, points, point_count);
   }
   CheckClosingTag(d, "/WEI");

@@ -100,6 +100,9 @@ std::string Dump(TMemoryFiles& files, TPieceWorkers& workers, const std::string&
   files.Put("in", bytes);
   TTestDecoder dec("in", "out", window, &workers, 3);
   dec.Config.Convert = convert;
+  dec.Config.ConstTable['F'] = {'F', 0.25};
+  dec.Config.ConstTable['W'] = {'F', 0.001};
+  dec.Config.ConstTable['C'] = {'F', 0.5};
   dec.Config.Verbose = true;
   dec.Config.Offsets = true;
   dec.Config.Exact = true;
@@ -164,6 +167,54 @@ INSTANTIATE_TEST_SUITE_P(
                    2}),
     [](const ::testing::TestParamInfo<TInputCase>& info) { return std::string(info.param.name); });
 
+// Points with weight rows longer than a batch's bytes, so that batches end
+// before their rows do; in the converted form some points share positions,
+// so that the rows are of some of the points only.
+TEST(InputTablesLongRows, WeightRowsLongerThanABatch) {
+  TMemoryFiles files;
+  TFileApi* previous = SetFileApi(&files);
+  TPieceWorkers workers(2);
+  std::string weights = "WEIG" + Long(8);
+  for (int i = 0; i < 8; ++i) {
+    const int entries = i % 3 == 0 ? 0 : 5000 + 1000 * i;
+    weights += Word(static_cast<std::uint16_t>(entries));
+    for (int w = 0; w < entries; ++w) weights += Word(static_cast<std::uint16_t>(w % 7)) + Long(i * 10000 + w);
+  }
+  const std::string points = Points(2, 1) + Points(2, 2) + Points(2, 1) + Points(2, 3);
+  const std::string bytes = Word(1) + Body(POIN(8, points) + weights + "/WEI" + PART({kTwoGroups})) + "/BOD";
+  for (const bool convert : {false, true}) {
+    for (const std::size_t length : {bytes.size(), bytes.size() / 2}) {
+      const std::string cut = bytes.substr(0, length);
+      const std::string expected = Dump(files, workers, cut, 1 << 16, true, convert);
+      for (const std::int32_t window : {1 << 16, 1000}) {
+        EXPECT_EQ(Dump(files, workers, cut, window, false, convert), expected)
+            << "window " << window << ", first " << length << " bytes, Convert " << convert;
+      }
+    }
+  }
+  SetFileApi(previous);
+}
+
+// The converted part rows read a record of each point, made in the memory
+// of the points' values where it fits there and apart where it does not
+// (many points without values: the room a point of unknown kind leaves for
+// the points after it). Where the records are does not change the rows.
+TEST(InputTablesConverted, PartRowsDoNotDependOnWhereThePointRecordsAre) {
+  TMemoryFiles files;
+  TFileApi* previous = SetFileApi(&files);
+  TPieceWorkers workers(2);
+  const std::string parts = PART({kTwoGroups, {Group(1, 3, 3)}});
+  const auto part_rows = [&](const std::string& points) {
+    const std::string dump = Dump(files, workers, Word(1) + Body(points + parts) + "/BOD", 1 << 16, false, true);
+    return dump.substr(std::min(dump.size(), dump.find("//parts")));
+  };
+  const std::string fitting = part_rows(POIN(6, Points(6, 1)));
+  const std::string apart = part_rows(POIN(60, Points(6, 1) + Word(26)));
+  EXPECT_NE(fitting.find("//parts = 10"), std::string::npos) << fitting;
+  EXPECT_EQ(apart, fitting);
+  SetFileApi(previous);
+}
+
 // Which tables stay in the input after the blocks of a body are read: the
 // dumps above are the same either way, so this is what shows that the
 // tables do stay there.
@@ -209,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         TStayCase{"whole", POIN(6, Points(6, 1)) + WEIG(6, 0) + PART({kTwoGroups}), true, true, true},
         TStayCase{"second_weights", POIN(5, Points(5, 8)) + WEIG(5, 1) + WEIG(3, 2), false, false, true},
         TStayCase{"second_points", POIN(5, Points(5, 9)) + POIN(3, Points(3, 4)) + PART({kTwoGroups}), false, false, true},
-        TStayCase{"unknown_kind", POIN(3, Points(2, 1) + Word(26)) + WEIG(3, 1), false, false, true},
-        TStayCase{"converted", POIN(6, Points(6, 1)) + WEIG(6, 0) + PART({kTwoGroups}), false, false, true, true},
+        TStayCase{"unknown_kind", POIN(3, Points(2, 1) + Word(26)) + WEIG(3, 1), false, true, true},
+        TStayCase{"converted", POIN(6, Points(6, 1)) + WEIG(6, 0) + PART({kTwoGroups}), false, true, true, true},
         TStayCase{"points_after_weights", POIN(2, Points(2, 1)) + WEIG(2, 1) + POIN(3, Points(3, 2)), false, false, true},
         TStayCase{"entries_cut_short", POIN(2, Points(2, 1)) + WEIG(2, 1) + PART({{Group(0, 2, 2), Group(1, 9, 3)}}),
                   true, true, false}),

@@ -1,13 +1,14 @@
 // tessel: dumps X2 BOB model files as commented text.
 #pragma once
 
-// The fields of the rows of a body's plain tables, written the same way
-// whether the row's values come from the body's tables or straight from
-// the input's bytes (decoders/input_rows.h).
+// The fields of the rows of a body's tables, written the same way whether
+// the row's values come from the body's tables or straight from the
+// input's bytes (decoders/input_rows.h).
 
 #include <cstddef>
 #include <cstdint>
 
+#include "config/config_values.h"
 #include "decoders/body_model.h"
 #include "io/cp1251.h"
 #include "io/text_writer.h"
@@ -40,6 +41,24 @@ void WritePlainWeights(TTextRoom& room, std::size_t count, const TEntry& entry) 
     WriteField(room, w.Bone);
     WriteField(room, w.Weight);
   }
+}
+
+// A point's count weight entries in the dump's form, entry(j) being entry
+// j: as read, or (converted) each weight scaled by the constant W and the
+// list ended by -1.
+template <typename TEntry>
+void WriteWeights(TTextRoom& room, const TConfig& config, std::size_t count, const TEntry& entry) {
+  if (!config.Convert) {
+    WritePlainWeights(room, count, entry);
+    return;
+  }
+  const double scale = config.Const('W').Value;
+  for (std::size_t j = 0; j < count; ++j) {
+    const TWeight w = entry(j);
+    WriteField(room, w.Bone);
+    room.Fixed(static_cast<double>(w.Weight) * scale, "; ");
+  }
+  room.Text("-1; ");
 }
 
 inline constexpr std::string_view kMaterialLine = CP1251("// материал = ");
