@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -81,6 +82,7 @@ std::size_t PassRecords(TInStream& in, std::vector<std::uint8_t>* batch, std::si
 // by row(text, batch, k, at, number) as TRowBatches asks.
 template <typename TBytes, typename TRow>
 void WriteRecordRows(TDecoder& d, std::int64_t at, std::size_t count, const TBytes& record_bytes, const TRow& row) {
+  if (count == 0) return;
   const TRevisit revisit(d.In, at);
   TRowBatches batches(d.Out, d.Tables);
   for (std::size_t first = 0; first < count;) {
@@ -225,7 +227,8 @@ void WriteInputPoints(TDecoder& d, const TInputTables& input) {
 // last row's, as one copy: the main thread only finds where they end.
 void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count, const TIndex* order) {
   const TWeightRows rows{order, input.WeightsAt >= 0 ? input.WeightPoints : 0};
-  const TRevisit revisit(d.In, input.WeightsAt >= 0 ? input.WeightsAt : d.In.Position());
+  std::optional<TRevisit> revisit;  // only where there are records to read
+  if (rows.covered > 0) revisit.emplace(d.In, input.WeightsAt);
   std::size_t next = 0;  // the point whose record stands at the position
   TRowBatches batches(d.Out, d.Tables);
   for (std::size_t first = 0; first < count;) {
@@ -252,17 +255,19 @@ void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count
 }
 
 void WriteInputParts(TDecoder& d, const TInputTables& input, const TPartRowText& entry_text) {
+  if (input.PartRuns.empty()) return;
   const std::size_t batch_rows = std::min(d.Tables.PieceRows(), kBatchBytes / kBatchedEntryBytes);
   TRowBatches batches(d.Out, d.Tables);
   std::size_t first = 0;  // the number of the batch's first entry
   std::size_t rows = 0;   // the entries in the batch
   std::int32_t material_before = -1;
   std::int32_t material_last = -1;
-  const TRevisit revisit(d.In, d.In.Position());
+  const TRevisit revisit(d.In, input.PartRuns.front().At);
   for (const TPartRun& run : input.PartRuns) {
     d.In.Seek(run.At);
     for (std::size_t copied = 0; copied < run.Count;) {
-      const std::size_t n = CopyEntries(d.In, batches.Input(), run.Material, std::min<std::size_t>(run.Count - copied, batch_rows - rows));
+      const std::size_t n =
+          CopyEntries(d.In, batches.Input(), run.Material, std::min<std::size_t>(run.Count - copied, batch_rows - rows));
       copied += n;
       rows += n;
       material_last = run.Material;

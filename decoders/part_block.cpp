@@ -156,10 +156,12 @@ void ReadPART(TDecoder& d, TBodyModel& body) {
 void StorePartsFromInput(TDecoder& d, TBodyModel& body) {
   TInputTables& input = body.Input;
   if (!input.PartsInInput) return;
-  const TRevisit revisit(d.In, d.In.Position());
-  for (const TPartRun& run : input.PartRuns) {
-    d.In.Seek(run.At);
-    ReadEntries(d, body.BodyParts, run.Material, static_cast<std::int32_t>(run.Count));
+  if (!input.PartRuns.empty()) {
+    const TRevisit revisit(d.In, input.PartRuns.front().At);
+    for (const TPartRun& run : input.PartRuns) {
+      d.In.Seek(run.At);
+      ReadEntries(d, body.BodyParts, run.Material, static_cast<std::int32_t>(run.Count));
+    }
   }
   input.PartsInInput = false;
   input.PartRuns = {};

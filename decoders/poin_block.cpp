@@ -245,7 +245,7 @@ void ReadPOIN(TDecoder& d, TBodyModel& body) {
 void StorePointsFromInput(TDecoder& d, TBodyModel& body) {
   TInputTables& input = body.Input;
   if (!input.PointsInInput()) return;
-  {
+  if (input.PointCount > 0) {
     const TRevisit revisit(d.In, input.PointsAt);
     ReadPoints(d, body.BodyPoints, input.PointCount, input.PointCount);
   }

@@ -232,7 +232,7 @@ void ReadWEIG(TDecoder& d, TBodyModel& body) {
 void StoreWeightsFromInput(TDecoder& d, TBodyModel& body) {
   TInputTables& input = body.Input;
   if (input.WeightsAt < 0) return;
-  {
+  if (input.WeightPoints > 0) {
     const TRevisit revisit(d.In, input.WeightsAt);
     ReadWeights(d, body.BodyPoints, static_cast<std::int32_t>(input.WeightPoints));
   }
