@@ -38,19 +38,10 @@ constexpr std::size_t kThreadStackBytes = 256 * 1024;
 // pieces' memory is kept from piece to piece.
 constexpr int kMallocArenas = 1;
 
-// Blocks of this size and more come straight from the system and go back
-// to it when freed. Left to itself, the allocator raises that size to the
-// largest block freed so far, and then keeps the memory of a body's freed
-// tables (the merge's, tens of MiB) for later blocks that never come: a
-// large model's peak grew by a tenth.
-constexpr int kSystemBlockBytes = 1024 * 1024;
-
-// Address space that does not grow with the number of threads, and heap
-// memory given back as soon as large blocks are freed.
+// Address space that does not grow with the number of threads.
 void LimitThreadMemory() {
 #if defined(__GLIBC__)
   ::mallopt(M_ARENA_MAX, kMallocArenas);
-  ::mallopt(M_MMAP_THRESHOLD, kSystemBlockBytes);
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) != 0) return;
   if (::pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0) ::pthread_setattr_default_np(&attributes);
