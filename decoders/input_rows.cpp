@@ -27,8 +27,7 @@ std::size_t WeightBytes(std::int32_t weight_count) { return 2 + 6 * static_cast<
 // The next count bytes of the input onto the end of the batch, through the
 // file where the window does not hold them: a record across the window's
 // edge. The tables were walked when they were read, so the input holds
-// them; a file cut short since then reads as zeros, which the rows read as
-// they stand.
+// them; a file cut short since then fails the read (the input changed).
 void CopyAcross(TInStream& in, std::vector<std::uint8_t>& batch, std::size_t count) {
   std::size_t at = batch.size();
   batch.resize(at + count);
