@@ -88,11 +88,13 @@ void HandOverGeometry(TDecoder& d, TBodyModel& body) {
 
 // A body that nothing but the dump needs the tables of writes their rows
 // from the input's bytes: its tables stay in the input where their blocks
-// allow (TInputTables).
+// allow (TInputTables), and in the converted form its points keep only the
+// values that form writes.
 void LeaveTablesInInput(TDecoder& d, TBodyModel& body) {
   const bool allowed = d.Geometry == nullptr;
   body.Input.Allowed = allowed;
   body.Input.PartsInInput = allowed;
+  body.BodyPoints.ConvertedValues = allowed && d.Config.Convert ? 1 : 0;
 }
 
 // One body: header, sub-blocks, tables. Each body starts from an empty

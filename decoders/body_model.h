@@ -57,8 +57,15 @@ struct TIPoint {
 #pragma pack(pop)
 static_assert(sizeof(TWeight) == 6 && sizeof(TIPoint) == 14);
 
+// The values of a point that the converted form writes: its position
+// (values 0 to 2), its corner pair (3 and 4) and L, its last value.
+inline constexpr int kConvertedValues = 6;
+
 struct TPoint {
   std::uint8_t HasWeights = 0;  // 1 once a WEIG block of the body was read
+  // 1: each point of a known kind keeps only the kConvertedValues values
+  // the converted form writes, the first five and its last; 0: all.
+  std::uint8_t ConvertedValues = 0;
   std::vector<TIPoint> Points;
   std::vector<std::int32_t> Values;
   std::vector<TWeight> Weights;
@@ -66,10 +73,13 @@ struct TPoint {
   // which ended its POIN block (-1: none); its error line reports it.
   std::int64_t UnknownTagOffset = -1;
 
-  // Value j of point p; a value that was never read counts as 0.
+  // Value j of point p; a value that was never read counts as 0. Where
+  // the points keep the converted form's values, j is 0 to 4 here.
   std::int32_t Value(const TIPoint& p, std::uint32_t j) const {
     return j < p.ValueCount ? Values[p.ValueStart + j] : 0;
   }
+  // The last value of point p (L in the converted form), 0 without values.
+  std::int32_t LastValue(const TIPoint& p) const { return p.ValueCount != 0 ? Values[p.ValueStart + p.ValueCount - 1] : 0; }
   std::span<const TWeight> WeightsOf(const TIPoint& p) const {
     if (std::size_t{p.WeightStart} + p.WeightCount > Weights.size()) return {};
     return {Weights.data() + p.WeightStart, p.WeightCount};

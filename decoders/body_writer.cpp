@@ -149,7 +149,7 @@ void TEntryPoints::Gather(std::int32_t* records, const TBodyModel& body, std::si
   const int value_count = KnownValueCount(p.PointTag);
   const std::int32_t record[kValues] = {
       MergedIndex(body.PointMap, static_cast<std::int32_t>(i)), points.Value(p, 3), points.Value(p, 4),
-      value_count == 0 ? kAskThePoint : points.Value(p, static_cast<std::uint32_t>(value_count - 1))};
+      value_count == 0 ? kAskThePoint : points.LastValue(p)};
   std::copy(record, record + kValues, records + kValues * i);
 }
 

@@ -55,29 +55,39 @@ TWholePoints CountWholePoints(const std::uint8_t* p, const std::uint8_t* end, st
   return whole;
 }
 
+// The values a table keeps of a point with value_count values: all, or
+// those the converted form writes.
+std::size_t KeptValues(const TPoint& table, std::size_t value_count) {
+  return table.ConvertedValues != 0 ? kConvertedValues : value_count;
+}
+
 // Stores the whole.points points whose bytes stand at p, each its tag and
 // its values as CountWholePoints counted them, as the points from index i
 // on of a table with room for room points; their values go onto the end of
-// the table's values. Every point the block reads is stored here, from the
-// window or from a buffer of its own. Returns the bytes they took.
+// the table's values: all but the last of those the table keeps, then the
+// last. Every point the block reads is stored here, from the window or from
+// a buffer of its own. Returns the bytes they took.
 std::size_t StorePoints(TPoint& table, const std::uint8_t* p, TWholePoints whole, std::size_t i, std::size_t room) {
   std::vector<std::int32_t>& values = table.Values;
   std::size_t filled = values.size();
   const std::size_t points_after = std::max<std::size_t>(room > i ? room - i : 0, 1);
-  ReserveFor(values, filled + whole.values, filled + kMaxPointValues * points_after);
-  values.resize(filled + whole.values);
+  const std::size_t kept = table.ConvertedValues != 0 ? kConvertedValues * whole.points : whole.values;
+  ReserveFor(values, filled + kept, filled + KeptValues(table, kMaxPointValues) * points_after);
+  values.resize(filled + kept);
   ReserveFor(table.Points, i + whole.points, room);
   if (table.Points.size() < i + whole.points) table.Points.resize(i + whole.points);
   const std::uint8_t* const begin = p;
   for (std::size_t n = 0; n < whole.points; ++n) {
     const std::int32_t tag = p[0] << 8 | p[1];
     const int value_count = KnownValueCount(tag);
+    const auto point_kept = static_cast<int>(KeptValues(table, static_cast<std::size_t>(value_count)));
     TIPoint& point = table.Points[i++];
     point.PointTag = static_cast<std::uint16_t>(tag);
     point.ValueStart = static_cast<std::uint32_t>(filled);
-    point.ValueCount = static_cast<std::uint16_t>(value_count);
-    for (int j = 0; j < value_count; ++j) values[filled + j] = BigEndianLong(p + 2 + 4 * j);
-    filled += static_cast<std::size_t>(value_count);
+    point.ValueCount = static_cast<std::uint16_t>(point_kept);
+    for (int j = 0; j < point_kept - 1; ++j) values[filled + j] = BigEndianLong(p + 2 + 4 * j);
+    values[filled + point_kept - 1] = BigEndianLong(p + 2 + 4 * (value_count - 1));
+    filled += static_cast<std::size_t>(point_kept);
     p += 2 + 4 * value_count;
   }
   return static_cast<std::size_t>(p - begin);
