@@ -17,6 +17,7 @@
 #include <string>
 
 #include "io/file_buff.h"
+#include "io/io_error.h"
 
 namespace tessel {
 
@@ -98,8 +99,14 @@ class TRevisit {
     in_.SetEndState({.past_end_reported = true});
     in_.Seek(pos);
   }
+  // A failure to go back is not raised here, which may be while the
+  // visit's own failure passes: a file that failed stays failed, and its
+  // next read, or its closing, raises the error again.
   ~TRevisit() {
-    in_.Seek(position_);
+    try {
+      in_.Seek(position_);
+    } catch (const IoError&) {
+    }
     in_.SetEndState(end_);
   }
   TRevisit(const TRevisit&) = delete;

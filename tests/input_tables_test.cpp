@@ -17,7 +17,10 @@
 
 #include "decoders/block_decoders.h"
 #include "decoders/body_model.h"
+#include "decoders/body_writer.h"
+#include "decoders/point_merge.h"
 #include "decoders/geometry_sink.h"
+#include "io/io_error.h"
 #include "io/memory_files.h"
 #include "io/text_pieces.h"
 #include "test_decoder.h"
@@ -190,6 +193,36 @@ TEST(InputTablesLongRows, WeightRowsLongerThanABatch) {
         EXPECT_EQ(Dump(files, workers, cut, window, false, convert), expected)
             << "window " << window << ", first " << length << " bytes, Convert " << convert;
       }
+    }
+  }
+  SetFileApi(previous);
+}
+
+// A table left in the input is read again for its rows: a file cut short
+// since it was walked fails that read with the input's error, in both
+// forms, and the cursor is left in one piece (no error out of its return).
+TEST(InputTablesCutShort, ReadingTheRowsOfACutFileFails) {
+  TMemoryFiles files;
+  TFileApi* previous = SetFileApi(&files);
+  const std::string blocks = POIN(400, Points(400, 1)) + WEIG(400, 1) + PART({kTwoGroups});
+  for (const bool convert : {false, true}) {
+    files.Put("in", blocks + "/BOD" + std::string(300, '\0'));  // what follows the body
+    TTestDecoder dec("in", "out", 64);
+    dec.Config.Convert = convert;
+    TBodyModel body;
+    body.BodyParts.MaterialCount = 2;
+    body.Input.Allowed = body.Input.PartsInInput = true;
+    for (const auto reader : {ReadPOIN, ReadWEIG, ReadPART}) {
+      dec.In.Seek(dec.In.Position() + 4);  // the block's tag
+      reader(dec.d, body);
+    }
+    if (convert) MergePoints(body, dec.Tables);
+    files.Resize("in", 100);
+    try {
+      WriteBody(dec.d, body);
+      ADD_FAILURE() << "rows were read from a file cut short, Convert " << convert;
+    } catch (const IoError& error) {
+      EXPECT_STREQ(error.what(), "cannot read 'in': input changed while being read");
     }
   }
   SetFileApi(previous);
