@@ -200,14 +200,16 @@ TEST(InputTablesLongRows, WeightRowsLongerThanABatch) {
 
 // A table left in the input is read again for its rows: a file cut short
 // since it was walked fails that read with the input's error, in both
-// forms, and the cursor is left in one piece (no error out of its return).
+// forms, with pieces on workers in flight, and the cursor is left in one
+// piece (no error out of its way back).
 TEST(InputTablesCutShort, ReadingTheRowsOfACutFileFails) {
   TMemoryFiles files;
   TFileApi* previous = SetFileApi(&files);
+  TPieceWorkers workers(2);
   const std::string blocks = POIN(400, Points(400, 1)) + WEIG(400, 1) + PART({kTwoGroups});
   for (const bool convert : {false, true}) {
     files.Put("in", blocks + "/BOD" + std::string(300, '\0'));  // what follows the body
-    TTestDecoder dec("in", "out", 64);
+    TTestDecoder dec("in", "out", 64, &workers, 3);
     dec.Config.Convert = convert;
     TBodyModel body;
     body.BodyParts.MaterialCount = 2;
