@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/config_values.h"
-#include "decoders/input_rows.h"
 #include "decoders/body_rows.h"
+#include "decoders/input_rows.h"
 #include "decoders/point_merge.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
@@ -286,8 +286,6 @@ void ReleaseGatheredTables(TBodyModel& body) {
   TIndex().swap(body.PointMap);
 }
 
-void WriteParts(TDecoder& d, const TBodyModel& body, const TEntryPoints& records);
-
 // The text around the rows of each of the three tables, whatever their
 // rows come from: the head line (its label, the row count and what follows
 // it; the point table's only with Verbose on), and the end (a line of the
@@ -314,6 +312,26 @@ void WriteTableEnd(TDecoder& d, const TTableText& table) {
   TDumpWriter text(d.Out);
   if (d.Config.Convert) text.Text(table.converted_end);
   text.Text(table.blank_lines);
+}
+
+// The part table; in the converted form with the records gathered of the
+// body's points.
+void WriteParts(TDecoder& d, const TBodyModel& body, const TEntryPoints& records) {
+  const TConfig& config = d.Config;
+  const TInputTables& input = body.Input;
+  const std::vector<TPartEntry>& entries = body.BodyParts.Entries;
+  WriteTableHead(d, kPartsText, input.PartsInInput ? input.PartCount() : entries.size());
+  const TPlainPartText plain;
+  const TConvertedPartText converted(config, body, records);
+  const TPartRowText& entry_text = config.Convert ? static_cast<const TPartRowText&>(converted) : plain;
+  if (input.PartsInInput) {
+    WriteInputParts(d, input, entry_text);
+  } else {
+    d.Tables.WriteRows(d.Out, entries.size(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
+      WritePartRow(text, entry_text, entries, i, number);
+    });
+  }
+  WriteTableEnd(d, kPartsText);
 }
 
 // The plain form: each table from the body's tables, or from the input
@@ -378,29 +396,5 @@ void WriteWEIGHTS(TDecoder& d, const TPointTable& table, const TInputTables& inp
   }
   WriteTableEnd(d, kWeightsText);
 }
-
-namespace {
-
-// The part table; in the converted form with the records gathered of the
-// body's points.
-void WriteParts(TDecoder& d, const TBodyModel& body, const TEntryPoints& records) {
-  const TConfig& config = d.Config;
-  const TInputTables& input = body.Input;
-  const std::vector<TPartEntry>& entries = body.BodyParts.Entries;
-  WriteTableHead(d, kPartsText, input.PartsInInput ? input.PartCount() : entries.size());
-  const TPlainPartText plain;
-  const TConvertedPartText converted(config, body, records);
-  const TPartRowText& entry_text = config.Convert ? static_cast<const TPartRowText&>(converted) : plain;
-  if (input.PartsInInput) {
-    WriteInputParts(d, input, entry_text);
-  } else {
-    d.Tables.WriteRows(d.Out, entries.size(), [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {
-      WritePartRow(text, entry_text, entries, i, number);
-    });
-  }
-  WriteTableEnd(d, kPartsText);
-}
-
-}  // namespace
 
 }  // namespace tessel

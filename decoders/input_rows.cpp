@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decoders/body_rows.h"
+#include "decoders/table_records.h"
 #include "io/in_stream.h"
 #include "io/table_writer.h"
 
@@ -19,64 +20,6 @@ namespace {
 // keep every worker busy, each small enough to stay in the caches.
 constexpr std::size_t kBatchBytes = 64 * 1024;
 
-// A point's and a weight table's record: a word, then as many bytes as the
-// word says.
-std::size_t PointBytes(std::int32_t tag) { return 2 + 4 * static_cast<std::size_t>(KnownValueCount(tag)); }
-std::size_t WeightBytes(std::int32_t weight_count) { return 2 + 6 * static_cast<std::size_t>(weight_count); }
-
-// The next count bytes of the input onto the end of the batch, through the
-// file where the window does not hold them: a record across the window's
-// edge. The tables were walked when they were read, so the input holds
-// them; a file cut short since then fails the read (the input changed).
-void CopyAcross(TInStream& in, std::vector<std::uint8_t>& batch, std::size_t count) {
-  std::size_t at = batch.size();
-  batch.resize(at + count);
-  while (count > 0) {
-    const auto part = static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF));
-    in.ReadExactly(batch.data() + at, part);
-    at += part;
-    count -= part;
-  }
-}
-
-// Moves past up to most records of the input from its position, a record
-// being a word and record_bytes(word) bytes in all, copying them onto the
-// batch where there is one, until it holds kBatchBytes; returns how many.
-// The records the window holds whole go in one copy.
-template <typename TBytes>
-std::size_t PassRecords(TInStream& in, std::vector<std::uint8_t>* batch, std::size_t most, const TBytes& record_bytes) {
-  const auto full = [batch] { return batch != nullptr && batch->size() >= kBatchBytes; };
-  std::size_t n = 0;
-  while (n < most && !full()) {
-    const std::span<const std::uint8_t> window = in.Window();
-    const std::uint8_t* const begin = window.data();
-    const std::uint8_t* const end = begin + window.size();
-    const std::uint8_t* p = begin;
-    const std::size_t room = batch != nullptr ? kBatchBytes - batch->size() : window.size();
-    while (n < most && end - p >= 2 && static_cast<std::size_t>(p - begin) < room) {
-      const std::size_t bytes = record_bytes(BigEndianWord(p));
-      if (static_cast<std::size_t>(end - p) < bytes) break;
-      p += bytes;
-      ++n;
-    }
-    if (batch != nullptr) batch->insert(batch->end(), begin, p);
-    in.Skip(static_cast<std::int32_t>(p - begin));
-    if (n == most || full()) break;
-    // A record across the window's edge.
-    std::uint8_t word[2] = {0, 0};
-    in.ReadExactly(word, 2);
-    const std::size_t rest = record_bytes(BigEndianWord(word)) - 2;
-    if (batch != nullptr) {
-      batch->insert(batch->end(), word, word + 2);
-      CopyAcross(in, *batch, rest);
-    } else {
-      in.Seek(in.Position() + static_cast<std::int64_t>(rest));
-    }
-    ++n;
-  }
-  return n;
-}
-
 // Writes rows [0, count) from the records at offset at of the input, row k
 // by row(text, batch, k, at, number) as TRowBatches asks.
 template <typename TBytes, typename TRow>
@@ -86,7 +29,7 @@ void WriteRecordRows(TDecoder& d, std::int64_t at, std::size_t count, const TByt
   TRowBatches batches(d.Out, d.Tables);
   for (std::size_t first = 0; first < count;) {
     const std::size_t rows =
-        PassRecords(d.In, &batches.Input(), std::min(count - first, d.Tables.PieceRows()), record_bytes);
+        PassRecords(d.In, &batches.Input(), kBatchBytes, std::min(count - first, d.Tables.PieceRows()), record_bytes);
     batches.Add(rows, first, row);
     first += rows;
   }
@@ -103,7 +46,7 @@ struct TPointRow {
     WritePlainPoint(room, tag, value_count, [p](int j) { return BigEndianLong(p + 2 + 4 * j); });
     WriteIndexComment(room, number);
     text.Filled(room);
-    return at + PointBytes(tag);
+    return at + PointRecordBytes(tag);
   }
 };
 
@@ -121,7 +64,7 @@ struct TWeightRows {
 // The offset after count weight records from offset at of the batch, or
 // its end.
 std::size_t PassOver(std::span<const std::uint8_t> batch, std::size_t at, std::size_t count) {
-  for (; count > 0 && at + 2 <= batch.size(); --count) at += WeightBytes(BigEndianWord(batch.data() + at));
+  for (; count > 0 && at + 2 <= batch.size(); --count) at += WeightRecordBytes(BigEndianWord(batch.data() + at));
   return std::min(at, batch.size());
 }
 
@@ -141,10 +84,10 @@ struct TWeightsRow {
     std::size_t weight_count = 0;
     if (point < rows.covered) {
       if (k > 0) at = PassOver(batch, at, point - rows.PointOf(first + k - 1) - 1);
-      if (at + 2 <= batch.size() && at + WeightBytes(BigEndianWord(batch.data() + at)) <= batch.size()) {
+      if (at + 2 <= batch.size() && at + WeightRecordBytes(BigEndianWord(batch.data() + at)) <= batch.size()) {
         p = batch.data() + at;
         weight_count = static_cast<std::size_t>(BigEndianWord(p));
-        at += WeightBytes(static_cast<std::int32_t>(weight_count));
+        at += WeightRecordBytes(static_cast<std::int32_t>(weight_count));
       }
     }
     TTextRoom room = text.Row();
@@ -210,7 +153,7 @@ std::size_t CopyEntries(TInStream& in, std::vector<std::uint8_t>& batch, std::in
     n += whole;
     if (n == most) break;
     batch.insert(batch.end(), material_bytes, material_bytes + 4);
-    CopyAcross(in, batch, kEntryBytes);
+    AppendInputBytes(in, batch, kEntryBytes);
     ++n;
   }
   return n;
@@ -219,13 +162,13 @@ std::size_t CopyEntries(TInStream& in, std::vector<std::uint8_t>& batch, std::in
 }  // namespace
 
 void WriteInputPoints(TDecoder& d, const TInputTables& input) {
-  WriteRecordRows(d, input.PointsAt, input.PointCount, PointBytes, TPointRow{});
+  WriteRecordRows(d, input.PointsAt, input.PointCount, PointRecordBytes, TPointRow{});
 }
 
 // Each batch holds the records of the points from its first row's to its
 // last row's, as one copy: the main thread only finds where they end.
 void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count, const TIndex* order) {
-  const TWeightRows rows{order, input.WeightsAt >= 0 ? input.WeightPoints : 0};
+  const TWeightRows rows{order, input.WeightPoints};
   std::optional<TRevisit> revisit;  // only where there are records to read
   if (rows.covered > 0) revisit.emplace(d.In, input.WeightsAt);
   std::size_t next = 0;  // the point whose record stands at the position
@@ -238,9 +181,9 @@ void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count
         d.In.Seek(input.WeightsAt);
         next = 0;
       }
-      next += PassRecords(d.In, nullptr, point - next, WeightBytes);
+      next += PassRecords(d.In, nullptr, 0, point - next, WeightRecordBytes);
       const std::size_t wanted = std::min(rows.PointOf(last - 1), rows.covered - 1) + 1 - point;
-      const std::size_t copied = PassRecords(d.In, &batches.Input(), wanted, WeightBytes);
+      const std::size_t copied = PassRecords(d.In, &batches.Input(), kBatchBytes, wanted, WeightRecordBytes);
       next += copied;
       // The batch ends before the first row whose record did not come.
       if (copied < wanted) {
@@ -259,8 +202,7 @@ void WriteInputParts(TDecoder& d, const TInputTables& input, const TPartRowText&
   TRowBatches batches(d.Out, d.Tables);
   std::size_t first = 0;  // the number of the batch's first entry
   std::size_t rows = 0;   // the entries in the batch
-  std::int32_t material_before = -1;
-  std::int32_t material_last = -1;
+  std::int32_t material_before = -1;  // of the entry before the batch's first
   const TRevisit revisit(d.In, input.PartRuns.front().At);
   for (const TPartRun& run : input.PartRuns) {
     d.In.Seek(run.At);
@@ -269,12 +211,11 @@ void WriteInputParts(TDecoder& d, const TInputTables& input, const TPartRowText&
           CopyEntries(d.In, batches.Input(), run.Material, std::min<std::size_t>(run.Count - copied, batch_rows - rows));
       copied += n;
       rows += n;
-      material_last = run.Material;
       if (rows < batch_rows) continue;
       batches.Add(rows, first, TPartRow{&entry_text, material_before});
       first += rows;
       rows = 0;
-      material_before = material_last;
+      material_before = run.Material;
     }
   }
   if (rows > 0) batches.Add(rows, first, TPartRow{&entry_text, material_before});

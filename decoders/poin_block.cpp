@@ -10,6 +10,7 @@
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
 #include "decoders/exact_lines.h"
+#include "decoders/table_records.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
@@ -140,33 +141,6 @@ std::size_t ReadPoints(TDecoder& d, TPoint& table, std::size_t points, std::size
   return i;
 }
 
-// Moves past one point whose tag stands at the position, when the input
-// holds it whole and it is of a known kind; returns whether it did.
-bool WalkOnePoint(TInStream& in) {
-  if (BytesLeft(in) < 2) return false;
-  const std::int64_t value_bytes = 4 * KnownValueCount(ReadWord(in));
-  if (value_bytes == 0 || BytesLeft(in) < value_bytes) return false;
-  in.Seek(in.Position() + value_bytes);
-  return true;
-}
-
-// Moves past the count points at the position when the input holds each
-// of them whole and of a known kind, finding them by their tags alone;
-// returns whether it did (the position is anywhere when it did not).
-bool WalkPoints(TInStream& in, std::size_t count) {
-  std::size_t left = count;
-  while (left > 0) {
-    const std::span<const std::uint8_t> window = in.Window();
-    const TWholePoints whole = CountWholePoints(window.data(), window.data() + window.size(), left);
-    in.Skip(static_cast<std::int32_t>(2 * whole.points + 4 * whole.values));
-    left -= whole.points;
-    if (left == 0) break;
-    if (!WalkOnePoint(in)) return false;
-    --left;
-  }
-  return true;
-}
-
 // The first POIN block of a body whose tables may stay in the input is
 // only walked, when every point it declares stands whole in the input
 // and is of a known kind: its rows come from the input then. Not in the
@@ -181,7 +155,7 @@ bool LeavePointsInInput(TDecoder& d, TBodyModel& body, std::int32_t count) {
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   if (TableSize(d.In, count, kMinPointBytes) < points) return false;
   const std::int64_t at = d.In.Position();
-  if (!WalkPoints(d.In, points)) {
+  if (PassRecords(d.In, nullptr, 0, points, KnownPointRecordBytes) < points) {
     d.In.Seek(at);
     return false;
   }

@@ -8,6 +8,7 @@
 #include "decoders/block_frame.h"
 #include "decoders/body_model.h"
 #include "decoders/exact_lines.h"
+#include "decoders/table_records.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
 #include "io/out_stream.h"
@@ -163,23 +164,10 @@ std::int64_t ReadWeights(TDecoder& d, TPoint& points, std::int32_t point_count) 
 // many entries they have, or -1 when it does not (the position is
 // anywhere then).
 std::int64_t WalkWeights(TInStream& in, std::int32_t count) {
-  std::int64_t entries = 0;
-  std::int32_t k = 0;
-  while (k < count) {
-    const std::span<const std::uint8_t> window = in.Window();
-    const TWholeWeights whole = CountWholeWeights(window.data(), window.data() + window.size(), count - k, 0);
-    in.Skip(static_cast<std::int32_t>(2 * whole.points + kWeightEntryBytes * static_cast<std::int64_t>(whole.entries)));
-    k += whole.points;
-    entries += static_cast<std::int64_t>(whole.entries);
-    if (k == count) break;
-    if (BytesLeft(in) < 2) return -1;
-    const std::int64_t weight_count = ReadWord(in);
-    if (BytesLeft(in) < kWeightEntryBytes * weight_count) return -1;
-    in.Seek(in.Position() + kWeightEntryBytes * weight_count);
-    entries += weight_count;
-    ++k;
-  }
-  return entries;
+  const std::int64_t start = in.Position();
+  const auto points = static_cast<std::size_t>(std::max(count, 0));
+  if (PassRecords(in, nullptr, 0, points, WeightRecordBytes) < points) return -1;
+  return (in.Position() - start - 2 * static_cast<std::int64_t>(points)) / kWeightEntryBytes;
 }
 
 // The first WEIG block of a body whose tables may stay in the input, and
