@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -83,7 +84,9 @@ struct TRunResult {
   bool IniUnchanged = false;
   // How often the end-of-input line may stand in the dump: once, and once
   // more for every copy of its text in the input (texts of the input reach
-  // the dump unchanged, and one of them may end where a line end follows).
+  // the dump unchanged, and one of them may end where a line end follows);
+  // without a bound when the configuration holds its text (a configured
+  // text, such as a path's extra-tag line, stands in every line it serves).
   std::size_t InputEndedLinesAllowed = 1;
   std::int64_t HeapPeak = 0;  // the most heap held during the run beyond what it started with
   std::int64_t Nanos = 0;     // the run's wall-clock time
@@ -178,7 +181,8 @@ inline TRunResult RunInMemory(TMemoryFiles& files, const std::string& ini, const
   const std::string* ini_after = files.Get(kIniPath);
   result.IniUnchanged = ini_after != nullptr && *ini_after == ini;
   const std::string_view ended_text = kInputEndedLine.substr(0, kInputEndedLine.size() - 2);
-  result.InputEndedLinesAllowed = 1 + CountOf(input, ended_text);
+  result.InputEndedLinesAllowed = CountOf(ini, ended_text) > 0 ? std::numeric_limits<std::size_t>::max()
+                                                                 : 1 + CountOf(input, ended_text);
   const auto input_size = static_cast<std::int64_t>(input.size());
   const auto dump_size = static_cast<std::int64_t>(result.Dump != nullptr ? result.Dump->size() : 0);
   result.DumpBound = DumpSizeBound(config, ini, input_size);
@@ -204,8 +208,9 @@ inline std::string TooSlow(const TRunResult& r, std::int64_t input_size) {
 // What a run must have done: "" when it kept every rule, else the broken
 // rule. A run ends in one of two ways. Exit 0: the dump exists, stays
 // within its bound and says at most once that the input ended (copies of
-// that line's text in the input aside). Exit 1: the configuration was refused (a message on
-// the console, no dump created) or the dump would have replaced the input.
+// that line's text in the input or the configuration aside). Exit 1: the
+// configuration was refused (a message on the console, no dump created) or
+// the dump would have replaced the input.
 // In both the input and the configuration are left as they were and the
 // heap stays within its bound.
 inline std::string BrokenRule(const TRunResult& r) {

@@ -432,6 +432,19 @@ TEST_P(DenseInputs, StayWithinTheBounds) {
   EXPECT_EQ(result.ExitCode, 0);
 }
 
+// A configured text may be the end-of-input line's own: a path's extra-tag
+// line writes it for every path, beside the one line that the input ended.
+TEST(RunRules, AllowTheEndOfInputTextInTheConfiguration) {
+  const std::string ini = std::string("[Dump]\nN01=") +
+                          std::string(kInputEndedLine.substr(0, kInputEndedLine.size() - 2)) + "\n";
+  TMemoryFiles files;
+  const robust::TRunResult result = robust::RunInMemory(
+      files, ini, BuildFixture("'CUT1' l:0 l:4 repeat 3 { 'PATH' l:0 l:0 l:0 l:0 l:1 l:0 'STAT' '/STA' '/PAT' } 'PATH'"));
+  ASSERT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(robust::CountOf(*result.Dump, kInputEndedLine), 4u);
+  EXPECT_EQ(robust::BrokenRule(result), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Worst, DenseInputs, ::testing::ValuesIn(kDenseCases),
                          [](const ::testing::TestParamInfo<TDenseCase>& info) { return std::string(info.param.name); });
 
