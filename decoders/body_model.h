@@ -116,6 +116,14 @@ struct TPartRun {
   std::int32_t Material = 0;
 };
 
+// Where a stretch of a table's records begins in the input: at offset At,
+// with record number Record. A table's marks cut it into the batches its
+// rows are written in, and end with one mark past its last record.
+struct TRecordMark {
+  std::int64_t At = 0;
+  std::size_t Record = 0;
+};
+
 // The tables of a body read in place: where they stand in the input,
 // instead of copies of them. The rows of a plain dump come from the
 // input's bytes alone, and so do the weight and part rows of the converted
@@ -133,8 +141,10 @@ struct TInputTables {
   bool Allowed = false;        // this body's tables may stay in the input
   std::int64_t PointsAt = -1;  // the first point's tag; -1: not in the input
   std::uint32_t PointCount = 0;
+  std::vector<TRecordMark> PointMarks;
   std::int64_t WeightsAt = -1;     // the first point's weight count; -1: none there
   std::uint32_t WeightPoints = 0;  // the points those weights are of, the first ones
+  std::vector<TRecordMark> WeightMarks;
   bool PartsInInput = false;     // the part table is PartRuns
   std::vector<TPartRun> PartRuns;
 

@@ -155,7 +155,7 @@ bool LeavePointsInInput(TDecoder& d, TBodyModel& body, std::int32_t count) {
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   if (TableSize(d.In, count, kMinPointBytes) < points) return false;
   const std::int64_t at = d.In.Position();
-  if (PassRecords(d.In, nullptr, 0, points, KnownPointRecordBytes) < points) {
+  if (!MarkRecords(d.In, points, d.Tables.PieceRows(), kRecordBatchBytes, KnownPointRecordBytes, input.PointMarks)) {
     d.In.Seek(at);
     return false;
   }
@@ -235,6 +235,7 @@ void StorePointsFromInput(TDecoder& d, TBodyModel& body) {
   }
   input.PointsAt = -1;
   input.PointCount = 0;
+  input.PointMarks = {};
 }
 
 }  // namespace tessel

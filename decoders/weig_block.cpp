@@ -162,12 +162,13 @@ std::int64_t ReadWeights(TDecoder& d, TPoint& points, std::int32_t point_count) 
 // Moves past the weights of count points at the position when the input
 // holds them all whole, finding them by their counts alone; returns how
 // many entries they have, or -1 when it does not (the position is
-// anywhere then).
-std::int64_t WalkWeights(TInStream& in, std::int32_t count) {
-  const std::int64_t start = in.Position();
+// anywhere then), and noting in marks where the batches of their rows
+// begin.
+std::int64_t WalkWeights(TDecoder& d, std::int32_t count, std::vector<TRecordMark>& marks) {
+  const std::int64_t start = d.In.Position();
   const auto points = static_cast<std::size_t>(std::max(count, 0));
-  if (PassRecords(in, nullptr, 0, points, WeightRecordBytes) < points) return -1;
-  return (in.Position() - start - 2 * static_cast<std::int64_t>(points)) / kWeightEntryBytes;
+  if (!MarkRecords(d.In, points, d.Tables.PieceRows(), kRecordBatchBytes, WeightRecordBytes, marks)) return -1;
+  return (d.In.Position() - start - 2 * static_cast<std::int64_t>(points)) / kWeightEntryBytes;
 }
 
 // The first WEIG block of a body whose tables may stay in the input, and
@@ -185,10 +186,12 @@ bool LeaveWeightsInInput(TDecoder& d, TBodyModel& body, std::int32_t point_count
   const std::size_t rows = input.PointsInInput() ? input.PointCount : points.Points.size();
   const auto covered =
       static_cast<std::int32_t>(std::clamp<std::int64_t>(point_count, 0, static_cast<std::int64_t>(rows)));
-  const std::int64_t entries = WalkWeights(d.In, covered);
+  const std::int64_t entries = WalkWeights(d, covered, input.WeightMarks);
   dropped = point_count > covered ? d.In.Position() : -1;
+  std::vector<TRecordMark> dropped_marks;
   if (entries < 0 || static_cast<std::uint64_t>(entries) > kMostWeights ||
-      (dropped >= 0 && WalkWeights(d.In, point_count - covered) < 0)) {
+      (dropped >= 0 && WalkWeights(d, point_count - covered, dropped_marks) < 0)) {
+    input.WeightMarks = {};
     d.In.Seek(at);
     return false;
   }
@@ -226,6 +229,7 @@ void StoreWeightsFromInput(TDecoder& d, TBodyModel& body) {
   }
   input.WeightsAt = -1;
   input.WeightPoints = 0;
+  input.WeightMarks = {};
 }
 
 }  // namespace tessel

@@ -26,7 +26,7 @@ std::string ReadWholeFile(const std::string& name) {
     if (size > 0) text.reserve(static_cast<std::size_t>(size));
     char chunk[16384];
     for (;;) {
-      const std::int32_t got = api.ReadBytes(handle, chunk, sizeof chunk);
+      const std::int32_t got = api.ReadBytesAt(handle, static_cast<std::int64_t>(text.size()), chunk, sizeof chunk);
       if (got <= 0) break;
       text.append(chunk, static_cast<std::size_t>(got));
     }

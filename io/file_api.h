@@ -6,7 +6,8 @@
 // the fuzzer). Every failure raises IoError naming the file and the reason.
 // Calls on different handles may come from different threads at once (the
 // dump's writes behind run on a thread of their own); calls on one handle
-// come from one thread at a time.
+// come from one thread at a time, but for reads (ReadBytesAt), which may
+// come from several at once (the workers read the input's tables).
 
 #include <cstdint>
 #include <string>
@@ -46,11 +47,13 @@ class TFileApi {
   virtual void ReplaceFile(const std::string& temp_name, const std::string& name) = 0;
   // Removes the closed file name; nothing happens when it is gone already.
   virtual void RemoveFile(const std::string& name) noexcept = 0;
-  // Positions the file at pos, counted from its start.
+  // Positions the file at pos, counted from its start, for WriteBytes.
   virtual void SeekTo(TFileHandle handle, std::int64_t pos) = 0;
-  // Reads up to count bytes; returns the number read (0 at or past the end).
-  virtual std::int32_t ReadBytes(TFileHandle handle, void* buf, std::int32_t count) = 0;
-  // Writes all count bytes.
+  // Reads up to count bytes from the file's offset pos on; returns the
+  // number read (0 at or past the end). Where the next WriteBytes writes
+  // is unknown afterwards.
+  virtual std::int32_t ReadBytesAt(TFileHandle handle, std::int64_t pos, void* buf, std::int32_t count) = 0;
+  // Writes all count bytes at the position.
   virtual void WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) = 0;
   // The file's size, or -1 when the system reports failure.
   virtual std::int64_t SizeOf(TFileHandle handle) = 0;

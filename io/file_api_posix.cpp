@@ -148,11 +148,11 @@ class TPosixFileApi final : public TFileApi {
     if (::lseek(Fd(handle), static_cast<off_t>(pos), SEEK_SET) < 0) Fail("cannot position in", NameOf(handle));
   }
 
-  std::int32_t ReadBytes(TFileHandle handle, void* buf, std::int32_t count) override {
+  std::int32_t ReadBytesAt(TFileHandle handle, std::int64_t pos, void* buf, std::int32_t count) override {
     auto* out = static_cast<char*>(buf);
     std::int32_t got = 0;
     while (got < count) {
-      const ssize_t n = ::read(Fd(handle), out + got, static_cast<std::size_t>(count - got));
+      const ssize_t n = ::pread(Fd(handle), out + got, static_cast<std::size_t>(count - got), pos + got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) Fail("cannot read", NameOf(handle));
       if (n == 0) break;

@@ -123,12 +123,18 @@ class TWin32FileApi final : public TFileApi {
     if (!::SetFilePointerEx(Win(handle), distance, nullptr, FILE_BEGIN)) Failed("cannot position in", handle);
   }
 
-  std::int32_t ReadBytes(TFileHandle handle, void* buf, std::int32_t count) override {
+  // A read with an offset: the handle's file pointer is not used, so that
+  // reads from several threads at once each get their own bytes.
+  std::int32_t ReadBytesAt(TFileHandle handle, std::int64_t pos, void* buf, std::int32_t count) override {
     auto* out = static_cast<char*>(buf);
     std::int32_t got = 0;
     while (got < count) {
       DWORD n = 0;
-      if (!::ReadFile(Win(handle), out + got, static_cast<DWORD>(count - got), &n, nullptr)) {
+      OVERLAPPED at{};
+      const auto offset = static_cast<std::uint64_t>(pos + got);
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      if (!::ReadFile(Win(handle), out + got, static_cast<DWORD>(count - got), &n, &at)) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) break;
         Failed("cannot read", handle, code);

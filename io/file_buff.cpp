@@ -126,8 +126,23 @@ void TBufferedFile::SystemSeek(std::int64_t pos) {
   System([&] { api_->SeekTo(handle_, pos); });
 }
 
-std::int32_t TBufferedFile::SystemRead(std::uint8_t* buf, std::int32_t count) {
-  return System([&] { return api_->ReadBytes(handle_, buf, count); });
+std::int32_t TBufferedFile::SystemRead(std::int64_t pos, std::uint8_t* buf, std::int32_t count) {
+  return System([&] { return api_->ReadBytesAt(handle_, pos, buf, count); });
+}
+
+void TBufferedFile::ReadShared(std::int64_t pos, std::uint8_t* bytes, std::size_t count) const {
+  while (count > 0) {
+    const auto part = static_cast<std::int32_t>(std::min<std::size_t>(count, 1 << 30));
+    const bool whole = pos + part <= fixed_size_ && api_->ReadBytesAt(handle_, pos, bytes, part) == part;
+    if (!whole) throw IoError(ChangedWhileRead());
+    pos += part;
+    bytes += part;
+    count -= static_cast<std::size_t>(part);
+  }
+}
+
+std::string TBufferedFile::ChangedWhileRead() const {
+  return "cannot read '" + file_name_ + "': input changed while being read";
 }
 
 void TBufferedFile::WriteAt(std::int64_t pos, const std::uint8_t* buf, std::int32_t count) {
@@ -169,11 +184,10 @@ void TBufferedFile::FillBuffer() {
   if (read_only_) want = static_cast<std::int32_t>(std::clamp<std::int64_t>(fixed_size_ - buffer_offset_, 0, want));
   if (written_end_ >= 0 && buffer_offset_ >= written_end_) want = 0;  // nothing written there yet
   if (want == 0) return;
-  SystemSeek(buffer_offset_);
-  buffer_count_ = SystemRead(buffer_.get(), want);
+  buffer_count_ = SystemRead(buffer_offset_, buffer_.get(), want);
   if (read_only_ && buffer_count_ < want) {
     buffer_count_ = 0;
-    RecordFailure(IoError("cannot read '" + file_name_ + "': input changed while being read"));
+    RecordFailure(IoError(ChangedWhileRead()));
     ThrowIfFailed();
   }
 }

@@ -102,6 +102,16 @@ class TBufferedFile : public TBaseBuffer {
   void WriteHandedOver(std::vector<char>& bytes, std::size_t count);
   void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
   void Flush() override;
+  // Reads the count bytes at the file's offset pos into bytes, past the
+  // window, which stays as it is: for the workers, which read the input's
+  // tables themselves, from several threads at once. Only for a file open
+  // for reading only, and only bytes the file held when it was opened:
+  // bytes not there (the file was cut short since) raise IoError, as a
+  // window read short does, but leave the file as it was, for this may
+  // be any thread's.
+  void ReadShared(std::int64_t pos, std::uint8_t* bytes, std::size_t count) const;
+  // The message of a read that finds the file's bytes not as they were.
+  std::string ChangedWhileRead() const;
   // From now on, until the file is closed, what the window writes goes to
   // the file behind the caller's back, on a thread of its own
   // (io/write_behind.h); a write's failure is raised by a later transfer or
@@ -171,7 +181,7 @@ class TBufferedFile : public TBaseBuffer {
   template <typename TCall>
   void Behind(const TCall& call);
   void SystemSeek(std::int64_t pos);
-  std::int32_t SystemRead(std::uint8_t* buf, std::int32_t count);
+  std::int32_t SystemRead(std::int64_t pos, std::uint8_t* buf, std::int32_t count);
   // Writes count bytes at the file's offset pos: at once, or behind.
   void WriteAt(std::int64_t pos, const std::uint8_t* buf, std::int32_t count);
   // Waits until every write behind is in the file; raises its failure.

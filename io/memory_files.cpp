@@ -24,6 +24,13 @@ void TMemoryFiles::Resize(const std::string& name, std::size_t size) {
   if (it != files_.end()) it->second->resize(size);
 }
 
+void TMemoryFiles::Overwrite(const std::string& name, std::size_t at, const std::string& bytes) {
+  const std::lock_guard lock(mutex_);
+  const auto it = files_.find(name);
+  if (it == files_.end() || at >= it->second->size()) return;
+  it->second->replace(at, std::min(bytes.size(), it->second->size() - at), bytes.substr(0, it->second->size() - at));
+}
+
 std::vector<std::string> TMemoryFiles::Names() const {
   const std::lock_guard lock(mutex_);
   std::vector<std::string> names;
@@ -102,14 +109,14 @@ void TMemoryFiles::SeekTo(TFileHandle handle, std::int64_t pos) {
   file.pos = pos;
 }
 
-std::int32_t TMemoryFiles::ReadBytes(TFileHandle handle, void* buf, std::int32_t count) {
+std::int32_t TMemoryFiles::ReadBytesAt(TFileHandle handle, std::int64_t pos, void* buf, std::int32_t count) {
   const std::lock_guard lock(mutex_);
   TOpenFile& file = At(handle);
+  if (pos < 0) throw IoError("cannot read '" + file.name + "': Invalid argument");
   const auto size = static_cast<std::int64_t>(file.bytes->size());
-  if (file.pos >= size) return 0;
-  const auto got = static_cast<std::int32_t>(std::min<std::int64_t>(count, size - file.pos));
-  std::memcpy(buf, file.bytes->data() + file.pos, static_cast<std::size_t>(got));
-  file.pos += got;
+  if (pos >= size) return 0;
+  const auto got = static_cast<std::int32_t>(std::min<std::int64_t>(count, size - pos));
+  std::memcpy(buf, file.bytes->data() + pos, static_cast<std::size_t>(got));
   return got;
 }
 

@@ -35,6 +35,9 @@ class TMemoryFiles final : public TFileApi {
   // Changes the length of the file in place, as another program may while
   // it is open here: cut short, or grown by zero bytes.
   void Resize(const std::string& name, std::size_t size);
+  // Changes the file's bytes from offset at on in place (as far as they
+  // reach, its length staying), as another program may while it is open.
+  void Overwrite(const std::string& name, std::size_t at, const std::string& bytes);
   // The names of all files, in order.
   std::vector<std::string> Names() const;
 
@@ -44,7 +47,7 @@ class TMemoryFiles final : public TFileApi {
   void ReplaceFile(const std::string& temp_name, const std::string& name) override;
   void RemoveFile(const std::string& name) noexcept override;
   void SeekTo(TFileHandle handle, std::int64_t pos) override;
-  std::int32_t ReadBytes(TFileHandle handle, void* buf, std::int32_t count) override;
+  std::int32_t ReadBytesAt(TFileHandle handle, std::int64_t pos, void* buf, std::int32_t count) override;
   void WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) override;
   std::int64_t SizeOf(TFileHandle handle) override;
   void CloseHandle(TFileHandle handle) override;

@@ -79,9 +79,18 @@ class TRowBatches {
     if (input_ == nullptr) input_ = &pieces_.Input();
     return *input_;
   }
+  // Adds count bytes of the input file at offset at to the end of the
+  // batch's input: they are read where the batch is formatted.
+  void Read(const TBufferedFile& file, std::int64_t at, std::size_t count) {
+    if (reads_ == nullptr) reads_ = &pieces_.Reads();
+    reads_->push_back({&file, at, count});
+  }
   bool Filling() const { return input_ != nullptr; }
   // Gives up the batch being filled, which holds no row.
-  void Drop() { input_ = nullptr; }
+  void Drop() {
+    input_ = nullptr;
+    reads_ = nullptr;
+  }
   // Hands on the batch: rows rows numbered from first on, row k written
   // by row(text, input, k, at, number) from its bytes at input[at], which
   // returns where the next row's bytes begin.
@@ -93,6 +102,7 @@ class TRowBatches {
  private:
   TTextPieces pieces_;
   std::vector<std::uint8_t>* input_ = nullptr;  // the batch being filled
+  std::vector<TInputExtent>* reads_ = nullptr;  // and what it reads
 };
 
 namespace table_detail {
@@ -130,6 +140,7 @@ void WriteBatchRows(TDumpWriter& text, const TRow& row, std::span<const std::uin
 template <typename TRow>
 void TRowBatches::Add(std::size_t rows, std::uint64_t first, TRow row) {
   input_ = nullptr;
+  reads_ = nullptr;
   pieces_.Add([row = std::move(row), rows, first](TDumpWriter& text, std::span<const std::uint8_t> input) {
     table_detail::WriteBatchRows(text, row, input, 0, rows, 0, first);
   });

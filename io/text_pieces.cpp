@@ -40,10 +40,37 @@ std::vector<std::uint8_t>& TPieceWorkers::NextInput(TOutStream& out) {
   return input;
 }
 
+std::vector<TInputExtent>& TPieceWorkers::NextReads(TOutStream& out) {
+  if (pending_ == slots_.size()) WriteOldest(out);
+  std::vector<TInputExtent>& reads = slots_[(oldest_ + pending_) % slots_.size()].reads;
+  reads.clear();
+  return reads;
+}
+
+namespace {
+
+std::size_t ReadBytes(const std::vector<TInputExtent>& reads) {
+  std::size_t bytes = 0;
+  for (const TInputExtent& read : reads) bytes += read.count;
+  return bytes;
+}
+
+// The extents' bytes onto the end of input.
+void ReadExtents(std::vector<std::uint8_t>& input, const std::vector<TInputExtent>& reads) {
+  std::size_t at = input.size();
+  input.resize(at + ReadBytes(reads));
+  for (const TInputExtent& read : reads) {
+    read.file->ReadShared(read.at, input.data() + at, read.count);
+    at += read.count;
+  }
+}
+
+}  // namespace
+
 void TPieceWorkers::Add(TOutStream& out, TPieceJob job) {
   if (pending_ == slots_.size()) WriteOldest(out);
   TSlot& slot = slots_[(oldest_ + pending_) % slots_.size()];
-  const std::size_t bytes = slot.input.size();
+  const std::size_t bytes = slot.input.size() + ReadBytes(slot.reads);
   MakeRoom(out, bytes);
   {
     const std::lock_guard lock(mutex_);
@@ -91,6 +118,7 @@ void TPieceWorkers::Recycle(TSlot& slot) {
   kept_ -= slot.kept;
   slot.kept = 0;
   slot.input.clear();
+  slot.reads.clear();
   slot.text.Clear();
   if (kept_ + held > kKeptBytes) {
     slot.input = std::vector<std::uint8_t>();
@@ -212,6 +240,7 @@ void TPieceWorkers::Work() {
 
 void TPieceWorkers::Format(TSlot& slot) {
   try {
+    ReadExtents(slot.input, slot.reads);
     TDumpWriter text(slot.text);
     slot.job(text, slot.input);
   } catch (...) {
@@ -230,6 +259,13 @@ std::vector<std::uint8_t>& TTextPieces::Input() {
   return input_;
 }
 
+std::vector<TInputExtent>& TTextPieces::Reads() {
+  if (held_) Start();
+  if (workers_ != nullptr) return workers_->NextReads(out_);
+  reads_.clear();
+  return reads_;
+}
+
 void TTextPieces::Add(TPieceJob job) {
   if (held_) Start();
   if (workers_ != nullptr) {
@@ -246,6 +282,9 @@ void TTextPieces::Start() {
     return;
   }
   workers_->NextInput(out_).swap(input_);
+  workers_->NextReads(out_).swap(reads_);
+  input_.clear();
+  reads_.clear();
   workers_->Add(out_, std::move(held_));
   held_ = nullptr;
 }
@@ -253,9 +292,11 @@ void TTextPieces::Start() {
 void TTextPieces::WriteHeld() {
   TPieceJob job = std::move(held_);
   held_ = nullptr;
+  ReadExtents(input_, reads_);
   TDumpWriter text(out_);
   job(text, input_);
   input_.clear();
+  reads_.clear();
 }
 
 void TTextPieces::Finish() {

@@ -44,6 +44,16 @@ class TTableWriter;
 // Formats one piece through text, from what its input holds.
 using TPieceJob = std::function<void(TDumpWriter& text, std::span<const std::uint8_t> input)>;
 
+// Bytes of the input file that a piece's input ends with: read by the
+// thread that formats the piece (TBufferedFile::ReadShared), after the
+// bytes the main thread put there, so that the main thread does not copy
+// a table that stands in the input.
+struct TInputExtent {
+  const TBufferedFile* file = nullptr;
+  std::int64_t at = 0;
+  std::size_t count = 0;
+};
+
 class TPieceWorkers {
  public:
   // The input and text of the pieces added and not yet written, at most:
@@ -70,6 +80,7 @@ class TPieceWorkers {
   friend class TTextPieces;
   struct TSlot {
     std::vector<std::uint8_t> input;
+    std::vector<TInputExtent> reads;  // read onto the end of input before the job runs
     TTextBlock text;
     TPieceJob job;
     std::size_t bytes = 0;      // what the piece counts in the ring
@@ -81,6 +92,7 @@ class TPieceWorkers {
 
   // The main thread's side.
   std::vector<std::uint8_t>& NextInput(TOutStream& out);
+  std::vector<TInputExtent>& NextReads(TOutStream& out);
   void Add(TOutStream& out, TPieceJob job);
   // Writes pieces until bytes more fit into the ring.
   void MakeRoom(TOutStream& out, std::size_t bytes);
@@ -139,6 +151,9 @@ class TTextPieces {
   // The input of the piece Add queues next, empty: fill it, then Add. May
   // first write finished pieces to make room.
   std::vector<std::uint8_t>& Input();
+  // The input's bytes to be read from the input file after those, none
+  // when it begins.
+  std::vector<TInputExtent>& Reads();
   // Queues job to format the next piece from its input (empty unless
   // Input was filled); may first write finished pieces.
   void Add(TPieceJob job);
@@ -155,6 +170,7 @@ class TTextPieces {
   TPieceWorkers* workers_ = nullptr;  // once started, if there are any
   TPieceJob held_;                    // the first piece, held
   std::vector<std::uint8_t> input_;   // its input, or of a piece in line
+  std::vector<TInputExtent> reads_;
 };
 
 }  // namespace tessel

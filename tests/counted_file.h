@@ -32,7 +32,7 @@ class TCountedFile final : public TFileApi {
   void ReplaceFile(const std::string&, const std::string&) override {}
   void RemoveFile(const std::string&) noexcept override {}
   void SeekTo(TFileHandle, std::int64_t pos) override { pos_ = static_cast<std::uint64_t>(pos); }
-  std::int32_t ReadBytes(TFileHandle, void*, std::int32_t) override { return 0; }
+  std::int32_t ReadBytesAt(TFileHandle, std::int64_t, void*, std::int32_t) override { return 0; }
   void WriteBytes(TFileHandle, const void* buf, std::int32_t count) override {
     const auto* bytes = static_cast<const unsigned char*>(buf);
     for (std::int32_t i = 0; i < count; ++i, ++pos_) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decoders/block_decoders.h"
@@ -199,15 +200,18 @@ TEST(InputTablesLongRows, WeightRowsLongerThanABatch) {
 }
 
 // A table left in the input is read again for its rows: a file cut short
-// since it was walked fails that read with the input's error, in both
-// forms, with pieces on workers in flight, and the cursor is left in one
-// piece (no error out of its way back).
-TEST(InputTablesCutShort, ReadingTheRowsOfACutFileFails) {
+// since it was walked, or whose records were written over with longer ones
+// (every word 31: points of 11 values, 31 weights), fails that read with
+// the input's error, in both forms, with pieces on workers in flight, and
+// nothing is read past the bytes a batch holds.
+TEST(InputTablesCutShort, ReadingTheRowsOfAChangedFileFails) {
   TMemoryFiles files;
   TFileApi* previous = SetFileApi(&files);
   TPieceWorkers workers(2);
   const std::string blocks = POIN(400, Points(400, 1)) + WEIG(400, 1) + PART({kTwoGroups});
-  for (const bool convert : {false, true}) {
+  std::string longer_records;
+  while (longer_records.size() < blocks.size()) longer_records += Word(31);
+  for (const auto& [cut, convert] : {std::pair{true, false}, {true, true}, {false, false}, {false, true}}) {
     files.Put("in", blocks + "/BOD" + std::string(300, '\0'));  // what follows the body
     TTestDecoder dec("in", "out", 64, &workers, 3);
     dec.Config.Convert = convert;
@@ -219,10 +223,15 @@ TEST(InputTablesCutShort, ReadingTheRowsOfACutFileFails) {
       reader(dec.d, body);
     }
     if (convert) MergePoints(body, dec.Tables);
-    files.Resize("in", 100);
+    if (cut) {
+      files.Resize("in", 100);
+    } else {
+      files.Overwrite("in", 8, longer_records);  // after the point count
+    }
     try {
       WriteBody(dec.d, body);
-      ADD_FAILURE() << "rows were read from a file cut short, Convert " << convert;
+      ADD_FAILURE() << "rows were read from a changed file, " << (cut ? "cut" : "written over") << ", Convert "
+                    << convert;
     } catch (const IoError& error) {
       EXPECT_STREQ(error.what(), "cannot read 'in': input changed while being read");
     }
