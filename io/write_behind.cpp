@@ -32,15 +32,14 @@ void TWriteBehind::ThrowIfFailed(std::unique_lock<std::mutex>& lock) {
 // memory of a written run, or waits for one while kRuns are out.
 void TWriteBehind::SendFilling(std::unique_lock<std::mutex>& lock) {
   if (filling_.used == 0) return;
-  changed_.wait(lock, [this] { return (runs_out_ < kRuns && memory_out_ < kPendingBytes) || !failure_.empty(); });
-  memory_out_ += filling_.bytes.size();
+  changed_.wait(lock, [this] { return (runs_out_ < kRuns && bytes_out_ < kPendingBytes) || !failure_.empty(); });
+  bytes_out_ += filling_.used;
   queued_.push_back(std::move(filling_));
   ++runs_out_;
   filling_ = {};
   if (!spare_.empty()) {
     filling_ = std::move(spare_.back());
     spare_.pop_back();
-    spare_memory_ -= filling_.bytes.size();
   }
   lock.unlock();
   changed_.notify_all();
@@ -127,12 +126,8 @@ void TWriteBehind::Work() {
     lock.lock();
     if (failure_.empty()) failure_ = std::move(failure);
     for (TRun& run : writing_) {
-      run.used = 0;
-      memory_out_ -= run.bytes.size();
-      if (spare_memory_ < kPendingBytes) {
-        spare_memory_ += run.bytes.size();
-        spare_.push_back(std::move(run));
-      }
+      bytes_out_ -= std::exchange(run.used, 0);
+      spare_.push_back(std::move(run));
       --runs_out_;
     }
     writing_.clear();

@@ -29,19 +29,15 @@ namespace tessel {
 
 class TWriteBehind {
  public:
-  // Bytes of one run, and the runs that may be pending at once, as long as
-  // their memory stays below kPendingBytes; the written runs' memory is
-  // kept for reuse while it stays below kPendingBytes too. A run of owned
-  // bytes holds the memory they came in (a piece's block: up to two runs),
-  // so the memory held is at most kMostHeldBytes: pending and kept, each
-  // with the one run past the bound, and the run being filled. The runs
-  // queued that follow one another in the file go to the system in one
-  // call (TFileApi::WriteRuns): a dump's pieces handed over are a few KiB
-  // to a few hundred.
+  // Bytes of one run, and the runs and bytes that may be pending at once:
+  // the memory it holds is at most kRuns + 2 runs, those pending, the one
+  // being filled and one given in exchange for owned bytes (a run of those
+  // is as long as they are). The runs queued that follow one another in the
+  // file go to the system in one call (TFileApi::WriteRuns): a dump's
+  // pieces handed over are a few KiB to a few hundred.
   static constexpr std::size_t kRunBytes = 256 * 1024;
   static constexpr std::size_t kRuns = 16;
   static constexpr std::size_t kPendingBytes = 4 * kRunBytes;
-  static constexpr std::size_t kMostHeldBytes = 2 * kPendingBytes + 6 * kRunBytes;
   // The file's room is reserved this much at a time ahead of the runs
   // (TFileApi::ReserveRoom): writes into room the file system has
   // allocated already take it a third less time, most of all while the
@@ -92,8 +88,7 @@ class TWriteBehind {
   std::deque<TRun> queued_;          // runs waiting for the thread, in file order
   std::vector<TRun> spare_;          // written runs, their memory kept for reuse
   std::size_t runs_out_ = 0;         // runs queued or being written
-  std::size_t memory_out_ = 0;       // and their memory
-  std::size_t spare_memory_ = 0;     // the memory of the spare runs
+  std::size_t bytes_out_ = 0;        // and their bytes
   std::vector<TRun> writing_;        // the runs being written (the thread's)
   std::int64_t reserved_end_ = 0;    // the file's room is reserved up to here (the thread's)
   std::string failure_;              // the first failure's message

@@ -55,7 +55,8 @@ inline constexpr std::int64_t kHeapBytesPerInputByte = 24;
 inline constexpr std::int64_t kHeapBytesPerIniByte = 128;
 // The two stream windows of 48 KiB, the runs of the dump written behind
 // (io/write_behind.h) and what every run holds besides.
-inline constexpr std::int64_t kHeapFixedBytes = 256 * 1024 + static_cast<std::int64_t>(TWriteBehind::kMostHeldBytes);
+inline constexpr std::int64_t kHeapFixedBytes =
+    256 * 1024 + static_cast<std::int64_t>((TWriteBehind::kRuns + 1) * TWriteBehind::kRunBytes);
 // The dump is held in memory here, not on disk: a growing text holds up to
 // three times its size while it moves.
 inline constexpr std::int64_t kHeapPerDumpByte = 3;
