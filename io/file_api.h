@@ -18,12 +18,6 @@ namespace tessel {
 
 using TFileHandle = std::intptr_t;
 
-// Bytes in memory for a write.
-struct TByteRun {
-  const void* bytes = nullptr;
-  std::int32_t count = 0;
-};
-
 class TFileApi {
  public:
   virtual ~TFileApi() = default;
@@ -61,12 +55,6 @@ class TFileApi {
   virtual std::int32_t ReadBytesAt(TFileHandle handle, std::int64_t pos, void* buf, std::int32_t count) = 0;
   // Writes all count bytes at the position.
   virtual void WriteBytes(TFileHandle handle, const void* buf, std::int32_t count) = 0;
-  // Writes the count runs one after another at the position, as
-  // WriteBytes of each in turn would; a backend may hand them to the
-  // system in one call.
-  virtual void WriteRuns(TFileHandle handle, const TByteRun* runs, int count) {
-    for (int i = 0; i < count; ++i) WriteBytes(handle, runs[i].bytes, runs[i].count);
-  }
   // The file's size, or -1 when the system reports failure.
   virtual std::int64_t SizeOf(TFileHandle handle) = 0;
   // A hint for a file being written: the system may allocate the file's

@@ -2,19 +2,15 @@
 // The file layer on POSIX systems.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "io/file_api.h"
 #include "io/temporary_guard.h"
@@ -176,32 +172,6 @@ class TPosixFileApi final : public TFileApi {
         Fail("cannot write", NameOf(handle));
       }
       put += static_cast<std::int32_t>(n);
-    }
-  }
-
-  // One writev for all the runs; a write that takes part of them goes on
-  // with the rest.
-  void WriteRuns(TFileHandle handle, const TByteRun* runs, int count) override {
-    std::vector<iovec> parts;
-    parts.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      parts.push_back({const_cast<void*>(runs[i].bytes), static_cast<std::size_t>(runs[i].count)});
-    }
-    iovec* part = parts.data();
-    int left = count;
-    while (left > 0) {
-      const ssize_t n = ::writev(Fd(handle), part, std::min(left, IOV_MAX));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = ENOSPC;
-        Fail("cannot write", NameOf(handle));
-      }
-      auto done = static_cast<std::size_t>(n);
-      for (; left > 0 && done >= part->iov_len; ++part, --left) done -= part->iov_len;
-      if (left > 0) {
-        part->iov_base = static_cast<char*>(part->iov_base) + done;
-        part->iov_len -= done;
-      }
     }
   }
 

@@ -356,7 +356,7 @@ void TBufferedFile::WriteAcrossWindows(const std::uint8_t* in, std::uint16_t cou
 }
 
 void TBufferedFile::WriteHandedOver(std::vector<char>& bytes, std::size_t count) {
-  if (!behind_ || count < kHandOverBytes || buffer_pos_ != buffer_count_) {
+  if (!behind_ || count < static_cast<std::size_t>(buffer_size_) || buffer_pos_ != buffer_count_) {
     WriteLong(reinterpret_cast<const std::uint8_t*>(bytes.data()), count);
     return;
   }

@@ -96,11 +96,10 @@ class TBufferedFile : public TBaseBuffer {
   void WriteLong(const std::uint8_t* buf, std::size_t count);
   // Writes the first count bytes of bytes as WriteLong does. Where the file
   // is written behind, the position is where the window's bytes end, and
-  // the bytes are kHandOverBytes at least (a piece of the dump formatted in
+  // the bytes fill a window at least (a piece of the dump formatted in
   // memory), their memory goes to the writing thread as it stands, and
   // bytes receives other memory in exchange, empty.
   void WriteHandedOver(std::vector<char>& bytes, std::size_t count);
-  static constexpr std::size_t kHandOverBytes = 4 * 1024;
   void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
   void Flush() override;
   // Reads the count bytes at the file's offset pos into bytes, past the

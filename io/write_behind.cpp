@@ -32,8 +32,7 @@ void TWriteBehind::ThrowIfFailed(std::unique_lock<std::mutex>& lock) {
 // memory of a written run, or waits for one while kRuns are out.
 void TWriteBehind::SendFilling(std::unique_lock<std::mutex>& lock) {
   if (filling_.used == 0) return;
-  changed_.wait(lock, [this] { return (runs_out_ < kRuns && bytes_out_ < kPendingBytes) || !failure_.empty(); });
-  bytes_out_ += filling_.used;
+  changed_.wait(lock, [this] { return runs_out_ < kRuns || !failure_.empty(); });
   queued_.push_back(std::move(filling_));
   ++runs_out_;
   filling_ = {};
@@ -81,56 +80,48 @@ void TWriteBehind::Drain() {
   ThrowIfFailed(lock);
 }
 
-// Runs that follow one another: one write of the system.
-void TWriteBehind::WriteRuns(const std::vector<TRun>& runs) {
-  std::vector<TByteRun> bytes;
-  bytes.reserve(runs.size());
-  for (const TRun& run : runs) bytes.push_back({run.bytes.data(), static_cast<std::int32_t>(run.used)});
-  const TRun& last = runs.back();
-  ReserveAhead(runs.front().pos, last.pos + static_cast<std::int64_t>(last.used));
-  api_.SeekTo(handle_, runs.front().pos);
-  api_.WriteRuns(handle_, bytes.data(), static_cast<int>(bytes.size()));
+// A run holds at most kRunBytes (a window is far less): one write of the
+// system.
+void TWriteBehind::WriteRun(const TRun& run) {
+  ReserveAhead(run);
+  api_.SeekTo(handle_, run.pos);
+  api_.WriteBytes(handle_, run.bytes.data(), static_cast<std::int32_t>(run.used));
 }
 
-// Room for the bytes from pos to end and kReserveBytes past them, when
-// they reach past the room reserved so far.
-void TWriteBehind::ReserveAhead(std::int64_t pos, std::int64_t end) {
+// Room for the run and kReserveBytes past it, when the run reaches past
+// the room reserved so far.
+void TWriteBehind::ReserveAhead(const TRun& run) {
+  const std::int64_t end = run.pos + static_cast<std::int64_t>(run.used);
   if (end <= reserved_end_) return;
-  const std::int64_t from = std::max(reserved_end_, pos);
+  const std::int64_t from = std::max(reserved_end_, run.pos);
   reserved_end_ = end + kReserveBytes;
   api_.ReserveRoom(handle_, from, reserved_end_ - from);
 }
 
-// Writes the queued runs in order, those that follow one another together,
-// until the owner asks the end and nothing is queued; after a failure the
-// runs are dropped unwritten.
+// Writes the queued runs in order until the owner asks the end and nothing
+// is queued; after a failure the runs are dropped unwritten.
 void TWriteBehind::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
     if (queued_.empty()) return;
-    do {
-      writing_.push_back(std::move(queued_.front()));
-      queued_.pop_front();
-    } while (!queued_.empty() && queued_.front().pos == writing_.back().pos + static_cast<std::int64_t>(writing_.back().used));
+    TRun run = std::move(queued_.front());
+    queued_.pop_front();
     const bool write = failure_.empty();
     lock.unlock();
     std::string failure;
     if (write) {
       try {
-        WriteRuns(writing_);
+        WriteRun(run);
       } catch (const IoError& error) {
         failure = error.what();
       }
     }
+    run.used = 0;
     lock.lock();
     if (failure_.empty()) failure_ = std::move(failure);
-    for (TRun& run : writing_) {
-      bytes_out_ -= std::exchange(run.used, 0);
-      spare_.push_back(std::move(run));
-      --runs_out_;
-    }
-    writing_.clear();
+    spare_.push_back(std::move(run));
+    --runs_out_;
     lock.unlock();
     changed_.notify_all();
     lock.lock();

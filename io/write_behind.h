@@ -29,15 +29,12 @@ namespace tessel {
 
 class TWriteBehind {
  public:
-  // Bytes of one run, and the runs and bytes that may be pending at once:
-  // the memory it holds is at most kRuns + 2 runs, those pending, the one
+  // Bytes of one run, and the runs that may be pending at once: the
+  // memory it holds is at most kRuns + 2 runs, those pending, the one
   // being filled and one given in exchange for owned bytes (a run of those
-  // is as long as they are). The runs queued that follow one another in the
-  // file go to the system in one call (TFileApi::WriteRuns): a dump's
-  // pieces handed over are a few KiB to a few hundred.
+  // is as long as they are).
   static constexpr std::size_t kRunBytes = 256 * 1024;
-  static constexpr std::size_t kRuns = 16;
-  static constexpr std::size_t kPendingBytes = 4 * kRunBytes;
+  static constexpr std::size_t kRuns = 4;
   // The file's room is reserved this much at a time ahead of the runs
   // (TFileApi::ReserveRoom): writes into room the file system has
   // allocated already take it a third less time, most of all while the
@@ -76,8 +73,8 @@ class TWriteBehind {
   void SendFilling(std::unique_lock<std::mutex>& lock);
   void ThrowIfFailed(std::unique_lock<std::mutex>& lock);
   void Work();
-  void WriteRuns(const std::vector<TRun>& runs);
-  void ReserveAhead(std::int64_t pos, std::int64_t end);
+  void WriteRun(const TRun& run);
+  void ReserveAhead(const TRun& run);
 
   TFileApi& api_;
   const TFileHandle handle_;
@@ -88,8 +85,6 @@ class TWriteBehind {
   std::deque<TRun> queued_;          // runs waiting for the thread, in file order
   std::vector<TRun> spare_;          // written runs, their memory kept for reuse
   std::size_t runs_out_ = 0;         // runs queued or being written
-  std::size_t bytes_out_ = 0;        // and their bytes
-  std::vector<TRun> writing_;        // the runs being written (the thread's)
   std::int64_t reserved_end_ = 0;    // the file's room is reserved up to here (the thread's)
   std::string failure_;              // the first failure's message
   bool stopping_ = false;
