@@ -109,19 +109,6 @@ auto TBufferedFile::System(const TCall& call) -> decltype(call()) {
   }
 }
 
-// A hand-over to the writes behind, whose failure (one of a write before)
-// is the file's.
-template <typename TCall>
-void TBufferedFile::Behind(const TCall& call) {
-  ThrowIfFailed();
-  try {
-    call();
-  } catch (const IoError& error) {
-    RecordFailure(error);
-    throw;
-  }
-}
-
 void TBufferedFile::SystemSeek(std::int64_t pos) {
   System([&] { api_->SeekTo(handle_, pos); });
 }
@@ -152,7 +139,13 @@ void TBufferedFile::WriteAt(std::int64_t pos, const std::uint8_t* buf, std::int3
     System([&] { api_->WriteBytes(handle_, buf, count); });
     return;
   }
-  Behind([&] { behind_->Submit(pos, buf, count); });
+  ThrowIfFailed();
+  try {
+    behind_->Submit(pos, buf, count);
+  } catch (const IoError& error) {
+    RecordFailure(error);
+    throw;
+  }
 }
 
 void TBufferedFile::DrainBehind() {
@@ -363,7 +356,13 @@ void TBufferedFile::WriteHandedOver(std::vector<char>& bytes, std::size_t count)
   FlushBuffer();
   const std::int64_t pos = Position();
   if (written_end_ >= 0) written_end_ = std::max(written_end_, pos + static_cast<std::int64_t>(count));
-  Behind([&] { behind_->SubmitOwned(pos, bytes, count); });
+  ThrowIfFailed();
+  try {
+    behind_->SubmitOwned(pos, bytes, count);
+  } catch (const IoError& error) {
+    RecordFailure(error);
+    throw;
+  }
   // The window goes on after them, as a Write leaves it.
   buffer_offset_ = pos + static_cast<std::int64_t>(count);
   FillBuffer();

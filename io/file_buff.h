@@ -178,8 +178,6 @@ class TBufferedFile : public TBaseBuffer {
   // and each failure recorded: call, run through System.
   template <typename TCall>
   auto System(const TCall& call) -> decltype(call());
-  template <typename TCall>
-  void Behind(const TCall& call);
   void SystemSeek(std::int64_t pos);
   std::int32_t SystemRead(std::int64_t pos, std::uint8_t* buf, std::int32_t count);
   // Writes count bytes at the file's offset pos: at once, or behind.
