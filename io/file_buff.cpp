@@ -348,26 +348,6 @@ void TBufferedFile::WriteAcrossWindows(const std::uint8_t* in, std::uint16_t cou
   done = static_cast<std::uint16_t>(stored);
 }
 
-void TBufferedFile::WriteHandedOver(std::vector<char>& bytes, std::size_t count) {
-  if (!behind_ || count < static_cast<std::size_t>(buffer_size_) || buffer_pos_ != buffer_count_) {
-    WriteLong(reinterpret_cast<const std::uint8_t*>(bytes.data()), count);
-    return;
-  }
-  FlushBuffer();
-  const std::int64_t pos = Position();
-  if (written_end_ >= 0) written_end_ = std::max(written_end_, pos + static_cast<std::int64_t>(count));
-  ThrowIfFailed();
-  try {
-    behind_->SubmitOwned(pos, bytes, count);
-  } catch (const IoError& error) {
-    RecordFailure(error);
-    throw;
-  }
-  // The window goes on after them, as a Write leaves it.
-  buffer_offset_ = pos + static_cast<std::int64_t>(count);
-  FillBuffer();
-}
-
 void TBufferedFile::WriteLong(const std::uint8_t* buf, std::size_t count) {
   const auto size = static_cast<std::size_t>(buffer_size_);
   if (static_cast<std::size_t>(buffer_pos_) + count <= size) {

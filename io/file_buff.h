@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "io/file_api.h"
 #include "io/write_behind.h"
@@ -94,12 +93,6 @@ class TBufferedFile : public TBaseBuffer {
   // window, and without first being loaded from the file, for they are
   // overwritten whole. For texts many windows long.
   void WriteLong(const std::uint8_t* buf, std::size_t count);
-  // Writes the first count bytes of bytes as WriteLong does. Where the file
-  // is written behind, the position is where the window's bytes end, and
-  // the bytes fill a window at least (a piece of the dump formatted in
-  // memory), their memory goes to the writing thread as it stands, and
-  // bytes receives other memory in exchange, empty.
-  void WriteHandedOver(std::vector<char>& bytes, std::size_t count);
   void ReadAt(void* buf, std::uint16_t count, std::int64_t pos, std::uint16_t& done) override;
   void Flush() override;
   // Reads the count bytes at the file's offset pos into bytes, past the

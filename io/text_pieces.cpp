@@ -103,17 +103,13 @@ void TPieceWorkers::MakeRoom(TOutStream& out, std::size_t bytes) {
   }
 }
 
-// A text block grows by doubling, from 64 KiB, by at most a room at a
-// time: the slot's text may take this much memory again.
-void TPieceWorkers::NoteTextRoom(TSlot& slot) {
-  const std::size_t used = slot.text.Text().size();
-  if (used != 0) slot.text_room = std::max({slot.text_room, std::size_t{64} << 10, 2 * (used + TDumpWriter::kMaxRoom)});
-}
-
 void TPieceWorkers::Recycle(TSlot& slot) {
   slot.job = nullptr;
   slot.error = nullptr;
-  NoteTextRoom(slot);
+  // A text block grows by doubling, from 64 KiB, by at most a room at a
+  // time.
+  const std::size_t used = slot.text.Text().size();
+  if (used != 0) slot.text_room = std::max({slot.text_room, std::size_t{64} << 10, 2 * (used + TDumpWriter::kMaxRoom)});
   const std::size_t held = slot.input.capacity() + slot.text_room;
   kept_ -= slot.kept;
   slot.kept = 0;
@@ -151,8 +147,8 @@ void TPieceWorkers::WriteOldest(TOutStream& out) {
     }
   } release{*this, *slot};
   if (slot->error) std::rethrow_exception(slot->error);
-  NoteTextRoom(*slot);
-  slot->text.WriteTo(out);
+  const std::string_view text = slot->text.Text();
+  if (!text.empty()) WriteText(out, text);
   if (slot->text.Rest()) {
     TDumpWriter rest(out);
     slot->text.Rest()(rest);

@@ -101,7 +101,6 @@ class TPieceWorkers {
   // Empties a slot whose piece is gone, keeping its memory while the kept
   // memory of all slots stays within kKeptBytes.
   void Recycle(TSlot& slot);
-  static void NoteTextRoom(TSlot& slot);
 
   void Stop();  // ends and joins the threads
 

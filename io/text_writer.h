@@ -146,13 +146,6 @@ class TTextBlock {
   static constexpr std::size_t kFullText = 256 * 1024;
 
   std::string_view Text() const { return {bytes_.data(), used_}; }
-  // Writes the text to out and empties the block. A long text's memory
-  // may go to the file's writing thread as it stands
-  // (TBufferedFile::WriteHandedOver); the block keeps what it gets back.
-  void WriteTo(TOutStream& out) {
-    if (used_ != 0) out.WriteHandedOver(bytes_, used_);
-    used_ = 0;
-  }
   const TTextRest& Rest() const { return rest_; }
   void Clear() {
     used_ = 0;

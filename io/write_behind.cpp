@@ -2,7 +2,6 @@
 #include "io/write_behind.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace tessel {
@@ -31,7 +30,7 @@ void TWriteBehind::ThrowIfFailed(std::unique_lock<std::mutex>& lock) {
 // Queues the run being filled, if it holds anything; a new one takes the
 // memory of a written run, or waits for one while kRuns are out.
 void TWriteBehind::SendFilling(std::unique_lock<std::mutex>& lock) {
-  if (filling_.used == 0) return;
+  if (filling_.bytes.empty()) return;
   changed_.wait(lock, [this] { return runs_out_ < kRuns || !failure_.empty(); });
   queued_.push_back(std::move(filling_));
   ++runs_out_;
@@ -49,28 +48,15 @@ void TWriteBehind::Submit(std::int64_t pos, const std::uint8_t* bytes, std::int3
   const auto size = static_cast<std::size_t>(count);
   std::unique_lock lock(mutex_);
   ThrowIfFailed(lock);
-  const bool follows = filling_.pos + static_cast<std::int64_t>(filling_.used) == pos;
-  if (filling_.used != 0 && (!follows || filling_.used + size > kRunBytes)) SendFilling(lock);
+  const bool follows = filling_.pos + static_cast<std::int64_t>(filling_.bytes.size()) == pos;
+  if (!filling_.bytes.empty() && (!follows || filling_.bytes.size() + size > kRunBytes)) SendFilling(lock);
   ThrowIfFailed(lock);
-  if (filling_.used == 0) filling_.pos = pos;
+  std::vector<std::uint8_t>& run = filling_.bytes;
+  if (run.empty()) filling_.pos = pos;
   // A small file's one run takes what it holds; a run that grows takes a
   // run's room at once, so that it moves once at most.
-  std::vector<char>& run = filling_.bytes;
-  const std::size_t used = filling_.used;
-  if (run.size() < used + size) run.resize(std::max(used + size, used == 0 ? size : kRunBytes));
-  std::memcpy(run.data() + used, bytes, size);
-  filling_.used = used + size;
-}
-
-void TWriteBehind::SubmitOwned(std::int64_t pos, std::vector<char>& bytes, std::size_t count) {
-  std::unique_lock lock(mutex_);
-  ThrowIfFailed(lock);
-  SendFilling(lock);
-  ThrowIfFailed(lock);
-  filling_.pos = pos;
-  filling_.bytes.swap(bytes);  // the run being filled is empty: bytes takes its memory
-  filling_.used = count;
-  SendFilling(lock);
+  if (run.capacity() < run.size() + size) run.reserve(std::max(run.size() + size, run.empty() ? size : kRunBytes));
+  run.insert(run.end(), bytes, bytes + size);
 }
 
 void TWriteBehind::Drain() {
@@ -85,13 +71,13 @@ void TWriteBehind::Drain() {
 void TWriteBehind::WriteRun(const TRun& run) {
   ReserveAhead(run);
   api_.SeekTo(handle_, run.pos);
-  api_.WriteBytes(handle_, run.bytes.data(), static_cast<std::int32_t>(run.used));
+  api_.WriteBytes(handle_, run.bytes.data(), static_cast<std::int32_t>(run.bytes.size()));
 }
 
 // Room for the run and kReserveBytes past it, when the run reaches past
 // the room reserved so far.
 void TWriteBehind::ReserveAhead(const TRun& run) {
-  const std::int64_t end = run.pos + static_cast<std::int64_t>(run.used);
+  const std::int64_t end = run.pos + static_cast<std::int64_t>(run.bytes.size());
   if (end <= reserved_end_) return;
   const std::int64_t from = std::max(reserved_end_, run.pos);
   reserved_end_ = end + kReserveBytes;
@@ -117,7 +103,7 @@ void TWriteBehind::Work() {
         failure = error.what();
       }
     }
-    run.used = 0;
+    run.bytes.clear();
     lock.lock();
     if (failure_.empty()) failure_ = std::move(failure);
     spare_.push_back(std::move(run));

@@ -30,9 +30,8 @@ namespace tessel {
 class TWriteBehind {
  public:
   // Bytes of one run, and the runs that may be pending at once: the
-  // memory it holds is at most kRuns + 2 runs, those pending, the one
-  // being filled and one given in exchange for owned bytes (a run of those
-  // is as long as they are).
+  // memory it holds is at most kRuns + 1 runs, those pending and the one
+  // being filled.
   static constexpr std::size_t kRunBytes = 256 * 1024;
   static constexpr std::size_t kRuns = 4;
   // The file's room is reserved this much at a time ahead of the runs
@@ -53,11 +52,6 @@ class TWriteBehind {
   // offset pos into the queue; waits while all runs are pending. Raises the
   // first failure.
   void Submit(std::int64_t pos, const std::uint8_t* bytes, std::int32_t count);
-  // Queues the first count bytes of bytes, which belong at the file's
-  // offset pos, as a run of their own after what is queued, without a copy:
-  // bytes receives in exchange the memory of a written run (its bytes of
-  // no meaning), or none. Waits while all runs are pending. Raises the first failure.
-  void SubmitOwned(std::int64_t pos, std::vector<char>& bytes, std::size_t count);
   // Writes what is queued and waits until the system has it all. Raises
   // the first failure.
   void Drain();
@@ -65,10 +59,7 @@ class TWriteBehind {
  private:
   struct TRun {
     std::int64_t pos = 0;
-    // The run's first used bytes; its memory keeps its size between runs,
-    // so that memory given in exchange is there to be written over.
-    std::vector<char> bytes;
-    std::size_t used = 0;
+    std::vector<std::uint8_t> bytes;
   };
   void SendFilling(std::unique_lock<std::mutex>& lock);
   void ThrowIfFailed(std::unique_lock<std::mutex>& lock);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "io/memory_files.h"
 
@@ -189,8 +188,7 @@ TEST_F(BufferedFileTest, FailingWriteRaisesAndKeepsDirty) {
 }
 
 // The same transfers give the same file and the same reads, written in
-// line or behind: appends of every size, long texts (copied or handed
-// over), writes over bytes
+// line or behind: appends of every size, long texts, writes over bytes
 // written before (in the window and far behind it), reads back and
 // positions past the end. The file opened as it stands is the reference:
 // its windows are always read from the file.
@@ -211,20 +209,12 @@ TEST_F(BufferedFileTest, WritingBehindGivesTheSameFileAndReads) {
       state = state * 1103515245 + 12345;
       return (state >> 8) % below;
     };
-    std::vector<char> handed;  // kept from text to text, as a piece's block is
     for (int step = 0; step < 3000; ++step) {
       std::uint16_t done = 0;
-      switch (next(9)) {
+      switch (next(8)) {
         case 0: {
           const std::string text = Bytes(static_cast<int>(next(300000)));
           f.WriteLong(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-          break;
-        }
-        case 3: {  // a text handed over, in memory longer than the text
-          const std::string text = Bytes(static_cast<int>(next(300000)));
-          handed.resize(std::max(handed.size(), text.size() + next(100)));
-          std::copy(text.begin(), text.end(), handed.begin());
-          f.WriteHandedOver(handed, text.size());
           break;
         }
         case 1:
@@ -254,36 +244,27 @@ TEST_F(BufferedFileTest, WritingBehindGivesTheSameFileAndReads) {
 
 // A write behind that fails is raised by a later transfer or by Close, the
 // file stays failed, and nothing after the failed write reaches the file.
-// Texts written through the window or handed over alike.
 TEST_F(BufferedFileTest, AFailedWriteBehindIsRaisedLaterAndStays) {
-  for (const bool handed_over : {false, true}) {
-    files_.FailWrite(1);
-    TBufferedFile f("out", 4096);
-    f.Rewrite();
-    f.WriteBehind();
-    const std::string text = Bytes(handed_over ? 70000 : 4000);
-    std::vector<char> block;
-    std::uint16_t done = 0;
-    bool raised = false;
-    for (std::size_t written = 0; written < 8 * TWriteBehind::kRunBytes && !raised; written += text.size()) {
-      try {
-        if (handed_over) {
-          block.assign(text.begin(), text.end());
-          f.WriteHandedOver(block, block.size());
-        } else {
-          f.Write(text.data(), static_cast<std::uint16_t>(text.size()), done);
-        }
-      } catch (const IoError&) {
-        raised = true;
-      }
+  files_.FailWrite(1);
+  TBufferedFile f("out", 4096);
+  f.Rewrite();
+  f.WriteBehind();
+  const std::string text = Bytes(4000);
+  std::uint16_t done = 0;
+  bool raised = false;
+  for (std::size_t written = 0; written < 8 * TWriteBehind::kRunBytes && !raised; written += text.size()) {
+    try {
+      f.Write(text.data(), static_cast<std::uint16_t>(text.size()), done);
+    } catch (const IoError&) {
+      raised = true;
     }
-    EXPECT_TRUE(raised) << "the failure comes back while the file is written, not only at its end";
-    EXPECT_TRUE(f.Failed());
-    f.Write("x", 1, done);  // into the window: no transfer
-    EXPECT_THROW(f.Flush(), IoError);
-    EXPECT_THROW(f.Close(), IoError);
-    EXPECT_TRUE(files_.Get("out")->empty()) << (handed_over ? "handed over" : "through the window");
   }
+  EXPECT_TRUE(raised) << "the failure comes back while the file is written, not only at its end";
+  EXPECT_TRUE(f.Failed());
+  f.Write("x", 1, done);  // into the window: no transfer
+  EXPECT_THROW(f.Flush(), IoError);
+  EXPECT_THROW(f.Close(), IoError);
+  EXPECT_TRUE(files_.Get("out")->empty());
 }
 
 TEST_F(BufferedFileTest, OpenMissingFileRaises) {
