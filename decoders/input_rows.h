@@ -1,11 +1,11 @@
 // tessel: dumps X2 BOB model files as commented text.
 #pragma once
 
-// The rows of a body's tables that stand in the input (TInputTables):
-// their records are copied out of the input in batches (TRowBatches) that
-// the workers format while the next batch is copied, as a path's frames
-// are. Each writes the table's rows only, not its head or end; the input's
-// position is where it was afterwards.
+// The rows of a body's tables that stand in the input (TInputTables): in
+// batches (TRowBatches), each a stretch of the input that the worker
+// formatting it reads itself (the stretches the table's walk marked), so
+// that the main thread only hands them on. Each writes the table's rows
+// only, not its head or end; the input's position stays as it is.
 
 #include <cstddef>
 #include <cstdint>
