@@ -175,9 +175,9 @@ void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count
       const std::size_t begin = MarkOf(marks, point);
       // The stretches within kRecordBatchBytes, one at least: the rows of
       // points past them wait for the next batch.
+      const std::int64_t most = marks[begin].At + static_cast<std::int64_t>(kRecordBatchBytes);
       std::size_t end = begin + 1;
-      while (end + 1 < marks.size() && marks[end + 1].At - marks[begin].At <= static_cast<std::int64_t>(kRecordBatchBytes))
-        ++end;
+      while (end + 1 < marks.size() && marks[end + 1].At <= most) ++end;
       const std::size_t past = end + 1 < marks.size() ? marks[end].Record : std::numeric_limits<std::size_t>::max();
       while (last > first + 1 && rows.PointOf(last - 1) >= past) --last;
       end = MarkOf(marks, std::min(rows.PointOf(last - 1), rows.covered - 1)) + 1;
