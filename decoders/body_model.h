@@ -138,17 +138,21 @@ struct TRecordMark {
 // are read in first (the readers' Store...FromInput), and the body goes on
 // from there as if they had been read all along.
 struct TInputTables {
-  bool Allowed = false;        // this body's tables may stay in the input
-  std::int64_t PointsAt = -1;  // the first point's tag; -1: not in the input
-  std::uint32_t PointCount = 0;
+  bool Allowed = false;  // this body's tables may stay in the input
+  // The marks of the point table and of the weights of the first points,
+  // each from its first record on; none: the table is not in the input.
   std::vector<TRecordMark> PointMarks;
-  std::int64_t WeightsAt = -1;     // the first point's weight count; -1: none there
-  std::uint32_t WeightPoints = 0;  // the points those weights are of, the first ones
   std::vector<TRecordMark> WeightMarks;
-  bool PartsInInput = false;     // the part table is PartRuns
+  bool PartsInInput = false;  // the part table is PartRuns
   std::vector<TPartRun> PartRuns;
 
-  bool PointsInInput() const { return PointsAt >= 0; }
+  bool PointsInInput() const { return !PointMarks.empty(); }
+  std::int64_t PointsAt() const { return PointMarks.front().At; }
+  std::size_t PointCount() const { return PointMarks.back().Record; }
+  bool WeightsInInput() const { return !WeightMarks.empty(); }
+  std::int64_t WeightsAt() const { return WeightMarks.front().At; }
+  // The points those weights are of, the first ones.
+  std::size_t WeightPoints() const { return WeightsInInput() ? WeightMarks.back().Record : 0; }
   std::size_t PartCount() const;
 };
 

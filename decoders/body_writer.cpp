@@ -342,7 +342,7 @@ void WritePlainBody(TDecoder& d, const TBodyModel& body) {
   if (!input.PointsInInput()) {
     WritePOIN(d, points);
   } else {
-    WriteTableHead(d, kPointsText, input.PointCount);
+    WriteTableHead(d, kPointsText, input.PointCount());
     WriteInputPoints(d, input);
     WriteTableEnd(d, kPointsText);
   }
@@ -385,9 +385,9 @@ void WritePOIN(TDecoder& d, const TPointTable& table) {
 void WriteWEIGHTS(TDecoder& d, const TPointTable& table, const TInputTables& input) {
   if (!table.HasWeights()) return;
   const TConfig& config = d.Config;
-  const std::size_t count = input.PointsInInput() ? input.PointCount : table.Count();
+  const std::size_t count = input.PointsInInput() ? input.PointCount() : table.Count();
   WriteTableHead(d, kWeightsText, count);
-  if (input.PointsInInput() || input.WeightsAt >= 0) {
+  if (input.PointsInInput() || input.WeightsInInput()) {
     WriteInputWeights(d, input, count, table.Order());
   } else {
     d.Tables.WriteRows(d.Out, count, [&](TDumpWriter& text, std::size_t i, const TDecimalCounter& number) {

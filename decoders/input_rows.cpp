@@ -164,7 +164,7 @@ void WriteInputPoints(TDecoder& d, const TInputTables& input) {
 // last row's, read as one stretch from the mark before the first: the main
 // thread only finds the marks.
 void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count, const TIndex* order) {
-  const TWeightRows rows{order, input.WeightPoints};
+  const TWeightRows rows{order, input.WeightPoints()};
   const std::vector<TRecordMark>& marks = input.WeightMarks;
   TRowBatches batches(d.Out, d.Tables);
   for (std::size_t first = 0; first < count;) {

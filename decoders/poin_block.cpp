@@ -159,8 +159,6 @@ bool LeavePointsInInput(TDecoder& d, TBodyModel& body, std::int32_t count) {
     d.In.Seek(at);
     return false;
   }
-  input.PointsAt = at;
-  input.PointCount = static_cast<std::uint32_t>(points);
   return true;
 }
 
@@ -229,12 +227,10 @@ void ReadPOIN(TDecoder& d, TBodyModel& body) {
 void StorePointsFromInput(TDecoder& d, TBodyModel& body) {
   TInputTables& input = body.Input;
   if (!input.PointsInInput()) return;
-  if (input.PointCount > 0) {
-    const TRevisit revisit(d.In, input.PointsAt);
-    ReadPoints(d, body.BodyPoints, input.PointCount, input.PointCount);
+  if (input.PointCount() > 0) {
+    const TRevisit revisit(d.In, input.PointsAt());
+    ReadPoints(d, body.BodyPoints, input.PointCount(), input.PointCount());
   }
-  input.PointsAt = -1;
-  input.PointCount = 0;
   input.PointMarks = {};
 }
 

@@ -171,6 +171,13 @@ std::int64_t WalkWeights(TDecoder& d, std::int32_t count, std::vector<TRecordMar
   return (d.In.Position() - start - 2 * static_cast<std::int64_t>(points)) / kWeightEntryBytes;
 }
 
+// Moves past the weights of count points at the position; returns whether
+// the input holds them all whole.
+bool PassWeights(TInStream& in, std::int32_t count) {
+  const auto points = static_cast<std::size_t>(std::max(count, 0));
+  return PassRecords(in, points, std::numeric_limits<std::size_t>::max(), WeightRecordBytes) == points;
+}
+
 // The first WEIG block of a body whose tables may stay in the input, and
 // that has no weights yet, is only walked, when the weights of all its
 // points stand whole in the input: the rows of the points it covers (as
@@ -181,22 +188,19 @@ std::int64_t WalkWeights(TDecoder& d, std::int32_t count, std::vector<TRecordMar
 bool LeaveWeightsInInput(TDecoder& d, TBodyModel& body, std::int32_t point_count, std::int64_t& dropped) {
   TInputTables& input = body.Input;
   const TPoint& points = body.BodyPoints;
-  if (!input.Allowed || input.WeightsAt >= 0 || !points.Weights.empty() || d.In.PastEnd()) return false;
+  if (!input.Allowed || input.WeightsInInput() || !points.Weights.empty() || d.In.PastEnd()) return false;
   const std::int64_t at = d.In.Position();
-  const std::size_t rows = input.PointsInInput() ? input.PointCount : points.Points.size();
+  const std::size_t rows = input.PointsInInput() ? input.PointCount() : points.Points.size();
   const auto covered =
       static_cast<std::int32_t>(std::clamp<std::int64_t>(point_count, 0, static_cast<std::int64_t>(rows)));
   const std::int64_t entries = WalkWeights(d, covered, input.WeightMarks);
   dropped = point_count > covered ? d.In.Position() : -1;
-  std::vector<TRecordMark> dropped_marks;
   if (entries < 0 || static_cast<std::uint64_t>(entries) > kMostWeights ||
-      (dropped >= 0 && WalkWeights(d, point_count - covered, dropped_marks) < 0)) {
+      (dropped >= 0 && !PassWeights(d.In, point_count - covered))) {
     input.WeightMarks = {};
     d.In.Seek(at);
     return false;
   }
-  input.WeightsAt = at;
-  input.WeightPoints = static_cast<std::uint32_t>(covered);
   return true;
 }
 
@@ -222,13 +226,11 @@ void ReadWEIG(TDecoder& d, TBodyModel& body) {
 
 void StoreWeightsFromInput(TDecoder& d, TBodyModel& body) {
   TInputTables& input = body.Input;
-  if (input.WeightsAt < 0) return;
-  if (input.WeightPoints > 0) {
-    const TRevisit revisit(d.In, input.WeightsAt);
-    ReadWeights(d, body.BodyPoints, static_cast<std::int32_t>(input.WeightPoints));
+  if (!input.WeightsInInput()) return;
+  if (input.WeightPoints() > 0) {
+    const TRevisit revisit(d.In, input.WeightsAt());
+    ReadWeights(d, body.BodyPoints, static_cast<std::int32_t>(input.WeightPoints()));
   }
-  input.WeightsAt = -1;
-  input.WeightPoints = 0;
   input.WeightMarks = {};
 }
 

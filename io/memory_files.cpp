@@ -28,7 +28,8 @@ void TMemoryFiles::Overwrite(const std::string& name, std::size_t at, const std:
   const std::lock_guard lock(mutex_);
   const auto it = files_.find(name);
   if (it == files_.end() || at >= it->second->size()) return;
-  it->second->replace(at, std::min(bytes.size(), it->second->size() - at), bytes.substr(0, it->second->size() - at));
+  const std::size_t count = std::min(bytes.size(), it->second->size() - at);
+  it->second->replace(at, count, bytes, 0, count);
 }
 
 std::vector<std::string> TMemoryFiles::Names() const {

@@ -290,7 +290,7 @@ TEST_P(TablesStayTest, WholeBlocksStayInTheInput) {
     if (tag == "PART") ReadPART(dec.d, body);
   }
   EXPECT_EQ(body.Input.PointsInInput(), c.points);
-  EXPECT_EQ(body.Input.WeightsAt >= 0, c.weights);
+  EXPECT_EQ(body.Input.WeightsInInput(), c.weights);
   EXPECT_EQ(body.Input.PartsInInput, c.parts);
   // What is not in the input is in the tables.
   EXPECT_EQ(body.BodyPoints.Points.empty(), c.points);
