@@ -1,14 +1,16 @@
 // tessel: dumps X2 BOB model files as commented text.
 #pragma once
 
-// What every block decoder shares: the closing-tag check and the one line
-// that says where the input ran out.
+// What every block decoder shares: the closing-tag check, the one line
+// that says where the input ran out, and the failure of a stretch of the
+// input that its worker finds changed.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "io/cp1251.h"
+#include "io/io_error.h"
 #include "decoders/decoder.h"
 
 namespace tessel {
@@ -46,6 +48,10 @@ inline bool InputEnded(TDecoder& d) {
 // if it is not there, writes "//Err: Отсутствует закрывающий оператор " +
 // closing + "\r\n". Returns whether it was there.
 bool CheckClosingTag(TDecoder& d, const char (&closing)[5]);
+
+// The bytes a worker read for a batch do not hold the records or frames
+// the walk found there: the input changed since, on the disk.
+[[noreturn]] inline void InputChanged(const TBufferedFile& file) { throw IoError(file.ChangedWhileRead()); }
 
 // Bytes left in the input after the current position (0 when exhausted):
 // the most a count read from the file may size a table by.

@@ -10,16 +10,11 @@
 #include "decoders/body_rows.h"
 #include "decoders/table_records.h"
 #include "io/in_stream.h"
-#include "io/io_error.h"
 #include "io/table_writer.h"
 
 namespace tessel {
 
 namespace {
-
-// The batch's bytes do not hold the records the table's walk found: the
-// input changed since, on the disk.
-[[noreturn]] void InputChanged(const TBufferedFile& file) { throw IoError(file.ChangedWhileRead()); }
 
 // Writes a table's rows from its records, a batch per stretch its marks
 // cut: the batch reads the stretch from the input where it is formatted,

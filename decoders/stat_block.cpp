@@ -29,12 +29,13 @@ void WriteFrameEnd(TTextRoom& room, const TDecimalCounter& frame) {
   room.Count(frame, "\r\n");
 }
 
-// A path holds tens of thousands of frames: they are copied out of the
-// input in batches (TRowBatches, io/table_writer.h) that the workers write
-// while the next batch is read. A batch holds its frames as the input has
-// them, tag and values; only its last frame may be cut short by the end of
-// the input. The frames the input's window holds whole are found by their
-// tags alone and copied at once.
+// A path holds tens of thousands of frames: they are handed on in
+// batches (TRowBatches, io/table_writer.h) that the workers write while
+// the next batch is walked. A batch is a stretch of the input, its frames
+// as the input has them, tag and values, which the worker formatting it
+// reads itself; only its last frame may be cut short by the end of the
+// input. The frames the input's window holds whole are found by their
+// tags alone and passed at once.
 
 // A batch ends after this many bytes, or this many frames (or PieceRows,
 // where that is fewer): a path's batches must be enough to keep every
@@ -42,7 +43,7 @@ void WriteFrameEnd(TTextRoom& room, const TDecimalCounter& frame) {
 constexpr std::size_t kBatchBytes = 64 * 1024;
 constexpr std::int64_t kBatchFrames = 512;
 // A record of more values is written straight from the input (so a
-// batched record is read with one Read).
+// batched record is passed with one Read).
 constexpr std::int64_t kMostBatchedValues = 0xFFFF / 4 - 1;
 
 bool Batched(const TRecordFormat& format) { return format.index >= 0 && format.values <= kMostBatchedValues; }
@@ -55,16 +56,19 @@ std::int64_t FrameBytes(const TRecordFormat& format) { return 4 + 4 * format.val
 // when that is negative. Returns where the next frame begins.
 class TFrameRow {
  public:
-  TFrameRow(const TConfig& config, std::int64_t start, std::size_t frames, std::int64_t last_values)
-      : config_(&config), formats_(config), start_(start), frames_(frames), last_values_(last_values) {}
+  TFrameRow(const TConfig& config, const TBufferedFile& file, std::int64_t start, std::size_t frames,
+            std::int64_t last_values)
+      : config_(&config), file_(&file), formats_(config), start_(start), frames_(frames), last_values_(last_values) {}
 
   std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t k, std::size_t at,
                          const TDecimalCounter& number) const {
+    if (at + 4 > batch.size()) InputChanged(*file_);
     const std::uint8_t* p = batch.data() + at;
     const std::int32_t tag = BigEndianLong(p);
     const TRecordFormat& record = formats_.Find(tag);
     const bool cut = k + 1 == frames_ && last_values_ >= 0;
     const auto size = static_cast<std::size_t>(cut ? last_values_ : 4 * record.values);
+    if (!Batched(record) || at + 4 + size > batch.size()) InputChanged(*file_);
     const TIFmt& format = config_->FormatTable[static_cast<std::size_t>(record.index)];
     if (format.Warn) WriteFormatWarning(text, *config_, tag, start_ + static_cast<std::int64_t>(at));
     TTextRoom room = text.Row();
@@ -76,6 +80,7 @@ class TFrameRow {
 
  private:
   const TConfig* config_;
+  const TBufferedFile* file_;
   mutable TFormatLookup formats_;  // each batch's own, remembered frame by frame
   std::int64_t start_;
   std::size_t frames_;
@@ -87,52 +92,51 @@ class TFrameBatches {
  public:
   explicit TFrameBatches(TDecoder& d)
       : config_(d.Config),
+        file_(d.In.File()),
         batches_(d.Out, d.Tables),
         most_frames_(std::min(static_cast<std::int64_t>(d.Tables.PieceRows()), kBatchFrames)) {}
 
-  // Copies the frames from number frame on, up to number last, that the
+  // Passes the frames from number frame on, up to number last, that the
   // input's window holds whole and that have batched formats; returns how
   // many.
-  std::int64_t CopyWholeFrames(TInStream& in, TFormatLookup& formats, std::int64_t frame, std::int64_t last) {
+  std::int64_t PassWholeFrames(TInStream& in, TFormatLookup& formats, std::int64_t frame, std::int64_t last) {
     Begin(frame, in.Position());
     const std::span<const std::uint8_t> window = in.Window();
     const std::uint8_t* begin = window.data();
     const std::uint8_t* end = begin + window.size();
     const std::uint8_t* p = begin;
     const std::int64_t most = std::min(last - frame + 1, most_frames_ - frames_);
-    const std::size_t room = kBatchBytes - std::min(kBatchBytes, batches_.Input().size());
-    std::int64_t copied = 0;
-    while (copied < most && end - p >= 4 && static_cast<std::size_t>(p - begin) < room) {
+    const std::size_t room = kBatchBytes - std::min(kBatchBytes, bytes_);
+    std::int64_t passed = 0;
+    while (passed < most && end - p >= 4 && static_cast<std::size_t>(p - begin) < room) {
       const TRecordFormat& format = formats.Find(BigEndianLong(p));
       if (!Batched(format) || end - p < FrameBytes(format)) break;
       p += FrameBytes(format);
-      ++copied;
+      ++passed;
     }
-    Copy(in, static_cast<std::size_t>(p - begin));
-    frames_ += copied;
-    if (frames_ == most_frames_ || batches_.Input().size() >= kBatchBytes) Hand();
-    return copied;
+    Take(in, static_cast<std::size_t>(p - begin));
+    frames_ += passed;
+    if (frames_ == most_frames_ || bytes_ >= kBatchBytes) Hand();
+    return passed;
   }
 
-  // Copies one frame whose tag was read: as many bytes of its values as
+  // Passes one frame whose tag was read: as many bytes of its values as
   // the input still holds.
-  void CopyFrame(TInStream& in, std::int32_t tag, const TRecordFormat& format, std::int64_t frame) {
-    Begin(frame, OffsetOfLast(in, 4));
-    const auto bits = static_cast<std::uint32_t>(tag);
-    const std::uint8_t tag_bytes[4] = {static_cast<std::uint8_t>(bits >> 24), static_cast<std::uint8_t>(bits >> 16),
-                                       static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits)};
-    std::vector<std::uint8_t>& batch = batches_.Input();
-    batch.insert(batch.end(), tag_bytes, tag_bytes + 4);
+  void PassFrame(TInStream& in, const TRecordFormat& format, std::int64_t frame) {
+    const std::int64_t tag_at = OffsetOfLast(in, 4);
+    Begin(frame, tag_at);
+    batches_.Read(file_, tag_at, 4);
+    bytes_ += 4;
     const auto wanted = static_cast<std::size_t>(4 * format.values);
-    const std::size_t copied = Copy(in, wanted);
+    const std::size_t there = Take(in, wanted);
     ++frames_;
-    if (copied < wanted) {  // the input ended: this is the last frame
+    if (there < wanted) {  // the input ended: this is the last frame
       in.MarkPastEnd();
-      last_values_ = static_cast<std::int64_t>(copied);
+      last_values_ = static_cast<std::int64_t>(there);
       Hand();
       return;
     }
-    if (frames_ == most_frames_ || batch.size() >= kBatchBytes) Hand();
+    if (frames_ == most_frames_ || bytes_ >= kBatchBytes) Hand();
   }
 
   // Hands the batch on and writes all of them.
@@ -142,22 +146,22 @@ class TFrameBatches {
   }
 
  private:
-  // The one copy of frames into the batch: the next n bytes of the input,
-  // as many as it holds, at once from the window when it holds them all,
-  // else through the file (then n is below 64 KiB). Returns how many.
-  std::size_t Copy(TInStream& in, std::size_t n) {
-    std::vector<std::uint8_t>& batch = batches_.Input();
-    const std::span<const std::uint8_t> window = in.Window();
-    if (window.size() >= n) {
-      batch.insert(batch.end(), window.data(), window.data() + n);
+  // The next n bytes of the input, as many as it holds, added to the
+  // batch for its worker to read, and passed: at once in the window when
+  // it holds them all, else read through the file (then n is below
+  // 64 KiB). Returns how many.
+  std::size_t Take(TInStream& in, std::size_t n) {
+    const std::int64_t at = in.Position();
+    std::size_t there = n;
+    if (in.Window().size() >= n) {
       in.Skip(static_cast<std::int32_t>(n));
-      return n;
+    } else {
+      passed_.resize(n);
+      there = in.ReadSome(passed_.data(), static_cast<std::uint16_t>(n));
     }
-    const std::size_t at = batch.size();
-    batch.resize(at + n);
-    const std::uint16_t copied = in.ReadSome(batch.data() + at, static_cast<std::uint16_t>(n));
-    batch.resize(at + copied);
-    return copied;
+    if (there > 0) batches_.Read(file_, at, there);
+    bytes_ += there;
+    return there;
   }
   void Begin(std::int64_t frame, std::int64_t offset) {
     if (batches_.Filling()) return;
@@ -165,6 +169,7 @@ class TFrameBatches {
     first_ = frame;
     start_ = offset;
     frames_ = 0;
+    bytes_ = 0;
     last_values_ = -1;
   }
   void Hand() {
@@ -174,15 +179,18 @@ class TFrameBatches {
       batches_.Drop();
       return;
     }
-    batches_.Add(frames, static_cast<std::uint64_t>(first_), TFrameRow(config_, start_, frames, last_values_));
+    batches_.Add(frames, static_cast<std::uint64_t>(first_), TFrameRow(config_, file_, start_, frames, last_values_));
   }
 
   const TConfig& config_;
+  const TBufferedFile& file_;
   TRowBatches batches_;
   const std::int64_t most_frames_;
-  std::int64_t first_ = 0;  // the number of the batch's first frame
-  std::int64_t start_ = 0;  // where its first frame stood in the input
+  std::vector<std::uint8_t> passed_;  // a frame's values across the window's edge, read to pass them
+  std::int64_t first_ = 0;            // the number of the batch's first frame
+  std::int64_t start_ = 0;            // where its first frame stood in the input
   std::int64_t frames_ = 0;
+  std::size_t bytes_ = 0;          // the batch's bytes in the input
   std::int64_t last_values_ = -1;  // bytes of values of a last frame cut short
 };
 
@@ -192,7 +200,7 @@ void DumpFrames(TDecoder& d, std::int32_t frame_count) {
   TFrameBatches batches(d);
   TFormatLookup formats(d.Config);
   for (std::int64_t i = 1; i <= frame_count; ++i) {
-    i += batches.CopyWholeFrames(d.In, formats, i, frame_count);
+    i += batches.PassWholeFrames(d.In, formats, i, frame_count);
     if (i > frame_count) break;
     // A frame across the window's edge, cut short, long, or of no format.
     const std::int32_t tag = ReadLong(d.In);
@@ -203,7 +211,7 @@ void DumpFrames(TDecoder& d, std::int32_t frame_count) {
     }
     const TRecordFormat& format = formats.Find(tag);
     if (Batched(format)) {
-      batches.CopyFrame(d.In, tag, format, i);
+      batches.PassFrame(d.In, format, i);
       continue;
     }
     batches.Finish();

@@ -19,7 +19,7 @@
 
 namespace tessel {
 
-class TMemoryFiles final : public TFileApi {
+class TMemoryFiles : public TFileApi {
  public:
   void Put(const std::string& name, std::string bytes);
   // The bytes of the file, or nullptr when there is none.

@@ -80,9 +80,15 @@ class TRowBatches {
     return *input_;
   }
   // Adds count bytes of the input file at offset at to the end of the
-  // batch's input: they are read where the batch is formatted.
+  // batch's input: they are read where the batch is formatted. Bytes that
+  // go on from the last ones added are read with them.
   void Read(const TBufferedFile& file, std::int64_t at, std::size_t count) {
     if (reads_ == nullptr) reads_ = &pieces_.Reads();
+    if (!reads_->empty() && reads_->back().file == &file &&
+        reads_->back().at + static_cast<std::int64_t>(reads_->back().count) == at) {
+      reads_->back().count += count;
+      return;
+    }
     reads_->push_back({&file, at, count});
   }
   bool Filling() const { return input_ != nullptr; }

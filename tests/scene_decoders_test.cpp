@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_decoder.h"
@@ -20,6 +22,7 @@
 #include "decoders/decoder.h"
 #include "io/cp1251.h"
 #include "io/in_stream.h"
+#include "io/io_error.h"
 #include "io/memory_files.h"
 #include "io/out_stream.h"
 #include "io/table_writer.h"
@@ -155,6 +158,65 @@ TEST_F(SceneDecodersTest, FramesOfManyGroupsInPiecesGiveWhatInLineGives) {
   EXPECT_EQ(dump(&workers), in_line);
   // Each frame has its line, and the last one its number.
   EXPECT_NE(in_line.find("} // 2500\r\n"), std::string::npos);
+}
+
+// The input's files, changed in place by another program at the moment the
+// frames of the second batch are read for their rows: after the walk
+// passed them, before a worker (or the main thread, in line) formats them.
+class TChangingInput : public TMemoryFiles {
+ public:
+  TChangingInput(std::int64_t trigger, std::function<void(TMemoryFiles&)> change)
+      : trigger_(trigger), change_(std::move(change)) {}
+  std::int32_t ReadBytesAt(TFileHandle handle, std::int64_t pos, void* buf, std::int32_t count) override {
+    if (pos == trigger_ && change_) std::exchange(change_, nullptr)(*this);
+    return TMemoryFiles::ReadBytesAt(handle, pos, buf, count);
+  }
+
+ private:
+  std::int64_t trigger_;
+  std::function<void(TMemoryFiles&)> change_;
+};
+
+// A path's frames are read again for their rows: a file cut short since
+// they were walked, or whose frames were written over with frames of more
+// values or of a tag without a format, fails with the input's error, in
+// line and on workers, and nothing is read past the bytes a batch holds.
+TEST(FramesOfAChangedFile, FailWithTheInputsError) {
+  TConfig config;
+  LoadConfigText("[Dump]\n$0102=2I\n$0105=10I20I\n", config);
+  std::string frames;
+  for (int i = 0; i < 40; ++i) frames += Long(0x0102) + Long(1) + Long(2);
+  const std::string input = Long(40) + "STAT" + frames + "/STA";
+  constexpr std::int64_t kSecondBatch = 8 + 3 * 12;  // batches of three frames of 12 bytes
+  std::string longer;
+  while (longer.size() < frames.size()) longer += Long(0x0105);
+  std::string unformatted;
+  while (unformatted.size() < frames.size()) unformatted += Long(0x0999);
+  const std::pair<const char*, std::function<void(TMemoryFiles&)>> changes[] = {
+      {"cut short", [](TMemoryFiles& files) { files.Resize("in", kSecondBatch + 5); }},
+      {"more values", [&](TMemoryFiles& files) { files.Overwrite("in", kSecondBatch, longer); }},
+      {"no format", [&](TMemoryFiles& files) { files.Overwrite("in", kSecondBatch, unformatted); }},
+  };
+  TPieceWorkers workers(2);
+  for (const auto& [name, change] : changes) {
+    for (TPieceWorkers* on : {static_cast<TPieceWorkers*>(nullptr), &workers}) {
+      TChangingInput files(kSecondBatch, change);
+      TFileApi* previous = SetFileApi(&files);
+      files.Put("in", input);
+      {
+        TTestDecoder dec("in", "out", 64, on, 3);
+        dec.Config = config;
+        dec.In.Seek(8);
+        try {
+          DumpSTAT(dec.d);
+          ADD_FAILURE() << "frames were read from a file " << name << (on ? ", on workers" : ", in line");
+        } catch (const IoError& error) {
+          EXPECT_STREQ(error.what(), "cannot read 'in': input changed while being read") << name;
+        }
+      }
+      SetFileApi(previous);
+    }
+  }
 }
 
 TEST_F(SceneDecodersTest, RecordWithoutFormatReadsNothing) {
