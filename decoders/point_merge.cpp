@@ -106,15 +106,15 @@ std::size_t ShardOf(std::uint64_t hash) { return static_cast<std::size_t>(hash >
 
 TPosition PositionOf(const TPoint& points, std::size_t i) { return PositionOf(points, points.Points[i]); }
 
-// The hash of every point's position. The tables of this merge are made
-// without zeros, for the workers fill them anyway: so each page is first
-// touched by the worker that fills it.
-std::unique_ptr<std::uint64_t[]> PositionHashes(TTableWriter& tables, const TPoint& points, std::size_t n) {
-  auto hashes = LargeArray<std::uint64_t>(n);
-  tables.RunOnPieces(n, [&hashes, &points](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) hashes[i] = PositionHash(PositionOf(points, i));
+// The shard of every point, from its position's hash. The tables of this
+// merge are made without zeros, for the workers fill them anyway: so each
+// page is first touched by the worker that fills it.
+std::unique_ptr<std::uint8_t[]> PointShards(TTableWriter& tables, const TPoint& points, std::size_t n) {
+  auto shard_of = LargeArray<std::uint8_t>(n);
+  tables.RunOnPieces(n, [&shard_of, &points](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) shard_of[i] = static_cast<std::uint8_t>(ShardOf(PositionHash(PositionOf(points, i))));
   });
-  return hashes;
+  return shard_of;
 }
 
 // The points of each shard, in order: shard k holds order[start[k]] to
@@ -124,14 +124,14 @@ struct TShards {
   std::size_t start[kShards + 1] = {};
 };
 
-TShards SortIntoShards(const std::uint64_t* hashes, std::size_t n) {
+TShards SortIntoShards(const std::uint8_t* shard_of, std::size_t n) {
   TShards shards;
-  for (std::size_t i = 0; i < n; ++i) ++shards.start[ShardOf(hashes[i]) + 1];
+  for (std::size_t i = 0; i < n; ++i) ++shards.start[shard_of[i] + 1];
   for (std::size_t k = 0; k < kShards; ++k) shards.start[k + 1] += shards.start[k];
   std::size_t next[kShards];
   std::copy(shards.start, shards.start + kShards, next);
   shards.order = LargeArray<std::uint32_t>(n);
-  for (std::size_t i = 0; i < n; ++i) shards.order[next[ShardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < n; ++i) shards.order[next[shard_of[i]]++] = static_cast<std::uint32_t>(i);
   return shards;
 }
 
@@ -150,7 +150,7 @@ void PrefetchPosition(const TPoint& points, const TShards& shards, std::size_t a
 }
 
 // For each point of shard k, the first point of its position, into first.
-// The hashes are worked out again here, so that none is held meanwhile.
+// The hashes are worked out here: of each point only its shard was kept.
 void FindFirstPoints(const TPoint& points, const TShards& shards, std::size_t k, std::int32_t* first) {
   struct TSlot {
     std::int32_t first = -1;  // -1: empty
@@ -212,12 +212,13 @@ void NumberMergedPoints(TTableWriter& tables, TBodyModel& body, std::size_t n, c
   });
 }
 
-// The first point of each point's position. The hashes are given up once
-// the points are sorted into shards, and the shards before the merged
-// points are numbered, so that the merge holds three arrays of 32 bits
-// per point at a time (the shards' slot tables come to about one more).
+// The first point of each point's position. Each point's shard is given
+// up once the points are sorted into shards, and the shards before the
+// merged points are numbered, so that the merge holds three arrays of 32
+// bits per point at a time (the shards' slot tables come to about one
+// more).
 std::unique_ptr<std::int32_t[]> FirstPoints(TTableWriter& tables, const TPoint& points, std::size_t n) {
-  const TShards shards = SortIntoShards(PositionHashes(tables, points, n).get(), n);
+  const TShards shards = SortIntoShards(PointShards(tables, points, n).get(), n);
   auto first = LargeArray<std::int32_t>(n);
   tables.RunAll(kShards, [&](std::size_t k) { FindFirstPoints(points, shards, k, first.get()); });
   return first;
