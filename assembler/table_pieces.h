@@ -119,10 +119,15 @@ void ReadRows(TAssembly& a, typename TRows::TState& whole) {
     const std::size_t end = blank + 2;
     const std::vector<std::size_t> starts = PieceStarts(a, begin, end);
     std::vector<TPiece<typename TRows::TState>> pieces(starts.size());
+    // A piece counts its rows on from its first row's number, at most one
+    // row per byte of the table: a number from which that count could pass
+    // the largest 32-bit count is no row's, and the table is read in one go.
+    const std::int64_t last_number =
+        std::int64_t{std::numeric_limits<std::int32_t>::max()} - static_cast<std::int64_t>(end - begin);
     bool numbered = true;
     for (std::size_t i = 1; i < starts.size() && numbered; ++i) {
       const std::optional<std::int32_t> number = FirstRowNumber(a.Dump, starts[i], end);
-      numbered = number && *number >= TRows::kFirstNumber;
+      numbered = number && *number >= TRows::kFirstNumber && *number <= last_number;
       if (numbered) pieces[i].RowsBefore = *number - TRows::kFirstNumber;
     }
     if (numbered) {

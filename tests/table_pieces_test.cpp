@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assembler/assemble.h"
@@ -129,6 +130,34 @@ TEST(TablePieces, ALoneLineFeedBeginsNoPiece) {
     const std::string whole = Outcome(AssembleDump(dump, config, &in_line, kNoPieces));
     for (std::size_t piece = 1; piece <= 64; ++piece) {
       EXPECT_EQ(Outcome(AssembleDump(dump, config, &in_line, piece)), whole) << c.Name << ", pieces of " << piece;
+    }
+  }
+}
+
+// A row numbered near the largest 32-bit count: a piece that began there
+// would count its rows on past it. The pieces, of any size, give what the
+// reading in one go gives (an error at that row), and no count overflows
+// (the sanitizer build stops at one that does).
+TEST(TablePieces, RowsNumberedNearTheLargestCount) {
+  for (const TCase& c : Cases()) {
+    for (const std::string_view mark : {"} // ", "; // "}) {
+      const std::size_t at = c.Dump.find(mark, c.Dump.size() / 2);
+      if (at == std::string::npos) continue;
+      const std::size_t digits = at + mark.size();
+      const std::size_t end = c.Dump.find("\r\n", digits);
+      for (const char* number : {"2147483646", "2147483647"}) {
+        std::string dump = c.Dump;
+        dump.replace(digits, end - digits, number);
+        const TConfig config = ConfigOf(c);
+        TTableWriter in_line(nullptr, 1);
+        TPieceWorkers workers(2);
+        TTableWriter on_workers(&workers, 1);
+        const std::string whole = Outcome(AssembleDump(dump, config, &in_line, kNoPieces));
+        for (const std::size_t piece : {1, 2, 3, 8, 24, 48, 64}) {
+          EXPECT_EQ(Outcome(AssembleDump(dump, config, &in_line, piece)), whole) << c.Name << ", " << number;
+          EXPECT_EQ(Outcome(AssembleDump(dump, config, &on_workers, piece)), whole) << c.Name << ", " << number;
+        }
+      }
     }
   }
 }
