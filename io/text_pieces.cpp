@@ -49,7 +49,8 @@ std::vector<TInputExtent>& TPieceWorkers::NextReads(TOutStream& out) {
 
 namespace {
 
-std::size_t ReadBytes(const std::vector<TInputExtent>& reads) {
+// The bytes the extents hold, all together.
+std::size_t ExtentBytes(const std::vector<TInputExtent>& reads) {
   std::size_t bytes = 0;
   for (const TInputExtent& read : reads) bytes += read.count;
   return bytes;
@@ -58,7 +59,7 @@ std::size_t ReadBytes(const std::vector<TInputExtent>& reads) {
 // The extents' bytes onto the end of input.
 void ReadExtents(std::vector<std::uint8_t>& input, const std::vector<TInputExtent>& reads) {
   std::size_t at = input.size();
-  input.resize(at + ReadBytes(reads));
+  input.resize(at + ExtentBytes(reads));
   for (const TInputExtent& read : reads) {
     read.file->ReadShared(read.at, input.data() + at, read.count);
     at += read.count;
@@ -70,7 +71,7 @@ void ReadExtents(std::vector<std::uint8_t>& input, const std::vector<TInputExten
 void TPieceWorkers::Add(TOutStream& out, TPieceJob job) {
   if (pending_ == slots_.size()) WriteOldest(out);
   TSlot& slot = slots_[(oldest_ + pending_) % slots_.size()];
-  const std::size_t bytes = slot.input.size() + ReadBytes(slot.reads);
+  const std::size_t bytes = slot.input.size() + ExtentBytes(slot.reads);
   MakeRoom(out, bytes);
   {
     const std::lock_guard lock(mutex_);
