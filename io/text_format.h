@@ -227,11 +227,14 @@ inline char* FormatHex(char* p, std::uint32_t v, int digits) {
 }
 
 // The text of IntText. Stores at most kMaxIntText bytes at p.
+//
+// The sign is taken without a branch: in a table the signs of the values
+// follow no pattern, and a branch on them is mistaken every other value.
 inline char* FormatInt(char* p, std::int64_t v) {
-  const bool negative = v < 0;
+  const auto sign = static_cast<std::uint64_t>(v >> 63);  // all ones when negative
+  const std::uint64_t magnitude = (static_cast<std::uint64_t>(v) ^ sign) - sign;
   *p = '-';
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  return FormatUnsigned(p + (negative ? 1 : 0), magnitude);
+  return FormatUnsigned(p + (sign & 1), magnitude);
 }
 
 }  // namespace tessel

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tessel {
 namespace {
@@ -71,6 +74,25 @@ TEST(IntegerTexts, DecimalAndHexadecimalForms) {
   EXPECT_EQ(HexLong(255), "000000FF");
   EXPECT_EQ(HexLong(-1), "FFFFFFFF");
   EXPECT_EQ(HexLong(0x424F4231), "424F4231");
+}
+
+// The sign is taken apart from the digits, without a branch: every digit
+// count with either sign, and the ends of the 64-bit range, against the
+// standard library's text.
+TEST(IntegerTexts, DecimalFormEqualsTheStandardOneAtEveryLengthAndSign) {
+  std::vector<std::int64_t> values = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (std::int64_t power = 1;; power *= 10) {  // 1 to 10^18
+    for (const std::int64_t v : {power - 1, power, 7 * power + 3}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+    if (power > INT64_MAX / 10) break;
+  }
+  for (const std::int64_t v : values) {
+    char expected[24];
+    const auto end = std::to_chars(expected, expected + sizeof expected, v).ptr;
+    EXPECT_EQ(IntText(v), std::string(expected, end)) << v;
+  }
 }
 
 TEST(TagText, GivesTheFourBytesUnchanged) {
