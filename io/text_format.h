@@ -197,11 +197,10 @@ inline std::int64_t RoundHalfEven(double x) {
   if (!(x > -9.2e18 && x < 9.2e18)) return text_detail::RoundHalfEvenFar(x);
   const auto whole = static_cast<std::int64_t>(x);
   const double rest = x - static_cast<double>(whole);
-  if (rest > 0.5) return whole + 1;
-  if (rest < -0.5) return whole - 1;
-  if (rest == 0.5) return whole + (whole & 1);
-  if (rest == -0.5) return whole - (whole & 1);
-  return whole;
+  // Without a branch, as the integer texts: the rests are as mixed as the
+  // values. Past a half away from zero; at a half to the even neighbour.
+  const std::int64_t odd = whole & 1;
+  return whole + (rest > 0.5) - (rest < -0.5) + ((rest == 0.5) & odd) - ((rest == -0.5) & odd);
 }
 
 namespace text_detail {
