@@ -45,59 +45,6 @@ void WriteFormatMessage(TDumpWriter& text, const TConfig& config, std::string_vi
   text.Filled(room);
 }
 
-// "{ 0x" and the tag, then "; ". Tags of 16 bits show four digits, all
-// others eight.
-
-void WriteRecordTag(TTextRoom& room, std::int32_t tag) {
-  room.Text("{ 0x");
-  room.Hex(static_cast<std::uint32_t>(tag), tag >= 0 && tag <= 0xFFFF ? 4 : 8, "; ");
-}
-
-void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
-  if (!group.Scaled) {
-    room.Int(value, ";");
-    return;
-  }
-  const double scaled = static_cast<double>(value) * group.Scale;
-  if (group.AsFloat) {
-    room.Fixed(scaled, ";");
-  } else {
-    room.Int(RoundHalfEven(scaled), ";");
-  }
-}
-
-// WriteRecord, compiled once for a run that is the whole record (most
-// are), which needs no look for where it ends, and once for any run.
-template <bool kWhole>
-void WriteRun(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values) {
-  auto group = format.Groups.begin();
-  std::int64_t done = 0;  // values of the group a run before printed
-  if (kWhole || values.first == 0) {
-    WriteRecordTag(room, tag);
-  } else {  // past the groups that end where the run begins, or before
-    std::int64_t end = 0;
-    while (group != format.Groups.end() && end + group->Count <= values.first) end += (group++)->Count;
-    done = values.first - end;
-  }
-  const std::uint8_t* p = values.bytes;
-  const std::uint8_t* const end = p + 4 * values.count;
-  for (; group != format.Groups.end(); ++group, done = 0) {
-    auto now = static_cast<std::size_t>(group->Count - done);
-    bool cut = false;  // the group goes on in the next run, or the input ended in it
-    if constexpr (!kWhole) {
-      const auto left = static_cast<std::size_t>(end - p) / 4;
-      cut = now > left;
-      if (cut) now = left;
-    }
-    for (const std::uint8_t* stop = p + 4 * now; p != stop; p += 4) WriteValue(room, *group, BigEndianLong(p));
-    if (cut) {
-      if (values.last) room.Text(" ");
-      return;
-    }
-    room.Text(" ");
-  }
-}
-
 }  // namespace
 
 TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag) {
@@ -107,14 +54,6 @@ TRecordFormat RecordFormat(const TConfig& config, std::int32_t tag) {
   const TIFmt& format = config.FormatTable[static_cast<std::size_t>(record.index)];
   for (const TFmtGroup& group : format.Groups) record.values += group.Count;
   return record;
-}
-
-void WriteRecord(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values) {
-  if (values.whole) {
-    WriteRun<true>(room, format, tag, values);
-  } else {
-    WriteRun<false>(room, format, tag, values);
-  }
 }
 
 void WriteFormatWarning(TDumpWriter& text, const TConfig& config, std::int32_t tag, std::int64_t offset) {

@@ -62,12 +62,78 @@ struct TRecordValues {
   bool whole = false;
 };
 
+namespace record_detail {
+
+// "{ 0x" and the tag, then "; ". Tags of 16 bits show four digits, all
+// others eight.
+inline void WriteRecordTag(TTextRoom& room, std::int32_t tag) {
+  room.Text("{ 0x");
+  room.Hex(static_cast<std::uint32_t>(tag), tag >= 0 && tag <= 0xFFFF ? 4 : 8, "; ");
+}
+
+inline void WriteValue(TTextRoom& room, const TFmtGroup& group, std::int32_t value) {
+  if (!group.Scaled) {
+    room.Int(value, ";");
+    return;
+  }
+  const double scaled = static_cast<double>(value) * group.Scale;
+  if (group.AsFloat) {
+    room.Fixed(scaled, ";");
+  } else {
+    room.Int(RoundHalfEven(scaled), ";");
+  }
+}
+
+// WriteRecord, compiled once for a run that is the whole record (most
+// are), which needs no look for where it ends, and once for any run.
+template <bool kWhole>
+void WriteRun(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values) {
+  auto group = format.Groups.begin();
+  std::int64_t done = 0;  // values of the group a run before printed
+  if (kWhole || values.first == 0) {
+    WriteRecordTag(room, tag);
+  } else {  // past the groups that end where the run begins, or before
+    std::int64_t end = 0;
+    while (group != format.Groups.end() && end + group->Count <= values.first) end += (group++)->Count;
+    done = values.first - end;
+  }
+  const std::uint8_t* p = values.bytes;
+  const std::uint8_t* const end = p + 4 * values.count;
+  for (; group != format.Groups.end(); ++group, done = 0) {
+    auto now = static_cast<std::size_t>(group->Count - done);
+    bool cut = false;  // the group goes on in the next run, or the input ended in it
+    if constexpr (!kWhole) {
+      const auto left = static_cast<std::size_t>(end - p) / 4;
+      cut = now > left;
+      if (cut) now = left;
+    }
+    for (const std::uint8_t* stop = p + 4 * now; p != stop; p += 4) WriteValue(room, *group, BigEndianLong(p));
+    if (cut) {
+      if (values.last) room.Text(" ");
+      return;
+    }
+    room.Text(" ");
+  }
+}
+
+}  // namespace record_detail
+
 // The one printer of a record's values: "{ 0x<tag>; " before value 0,
 // then the values, each group ended by " ", leaving the line open. A
 // record cut short (last, before its format's end) ends with the group
 // the input ended in. A record read in runs is printed run by run, each
 // continuing where the one before stopped.
-void WriteRecord(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values);
+//
+// Inline, with all it calls: a scene's frames are written by it millions
+// of times, and only in the caller's own code can the room's cursor stay
+// in a register.
+inline void WriteRecord(TTextRoom& room, const TIFmt& format, std::int32_t tag, const TRecordValues& values) {
+  if (values.whole) {
+    record_detail::WriteRun<true>(room, format, tag, values);
+  } else {
+    record_detail::WriteRun<false>(room, format, tag, values);
+  }
+}
 
 // Reads the values of a record of that many values whose tag was read,
 // in runs of at most kRecordRun values, and gives each run to print (a

@@ -256,53 +256,37 @@ class TDumpWriter {
 
  private:
   friend class TTextRoom;
-  // A room that needs n more bytes than it has: what it holds is handed
-  // over, and it goes on in new room (n is at most kMaxRoom).
-  void Regrow(TTextRoom& room, std::size_t n) {
-    p_ = room.p_;
+  // The new room a room goes on in: its cursor and its end. A room takes
+  // it by value, so that its own cursor never leaves the registers of the
+  // code that fills it (char stores into the text could otherwise be
+  // writing over it, as far as the compiler can tell).
+  struct TNewRoom {
+    char* p;
+    char* end;
+  };
+  // A room filled up to p that needs n more bytes than it has: what it
+  // holds is handed over, and it goes on in new room (n is at most
+  // kMaxRoom).
+  TNewRoom Regrow(char* p, std::size_t n) {
+    p_ = p;
     MakeRoom(n);
-    room.p_ = p_;
-    room.end_ = end_;
+    return {p_, end_};
   }
   // A text longer than any room, in the middle of a room's row.
-  void PutLong(TTextRoom& room, std::string_view text) {
-    p_ = room.p_;
+  TNewRoom PutLong(char* p, std::string_view text) {
+    p_ = p;
     WriteLongText(text);
     MakeRoom(TTextRoom::kMaxAfter);
-    room.p_ = p_;
-    room.end_ = end_;
+    return {p_, end_};
   }
 
   // Hands over what was written, then writes on in the window if it has
   // room for n more bytes, else in the buffer aside; or in the block,
-  // which grows to hold n more bytes.
-  void MakeRoom(std::size_t n) {
-    Commit();
-    if (block_ != nullptr) {
-      begin_ = p_ = block_->Room(n);
-      end_ = block_->bytes_.data() + block_->bytes_.size();
-      return;
-    }
-    const std::int32_t room = out_->AppendRoom();
-    if (room >= static_cast<std::int32_t>(n)) {
-      begin_ = p_ = out_->WriteWindow(room);
-      end_ = begin_ + room;
-      return;
-    }
-    begin_ = p_ = aside_text_;
-    end_ = aside_text_ + kMaxRoom;
-    aside_ = true;
-  }
-
-  void WriteLongText(std::string_view text) {
-    Commit();
-    if (block_ != nullptr) {
-      std::memcpy(block_->Room(text.size()), text.data(), text.size());
-      block_->used_ += text.size();
-      return;
-    }
-    WriteText(*out_, text);
-  }
+  // which grows to hold n more bytes. Out of line, as the writing of a
+  // long text: they are the slow paths of every room, taken once per
+  // window or piece.
+  void MakeRoom(std::size_t n);
+  void WriteLongText(std::string_view text);
 
   TOutStream* out_ = nullptr;     // the stream written to, or
   TTextBlock* block_ = nullptr;  // the block appended to
@@ -313,11 +297,17 @@ class TDumpWriter {
   char aside_text_[kMaxRoom];
 };
 
-inline void TTextRoom::Grow(std::size_t n) { writer_->Regrow(*this, n); }
+inline void TTextRoom::Grow(std::size_t n) {
+  const TDumpWriter::TNewRoom room = writer_->Regrow(p_, n);
+  p_ = room.p;
+  end_ = room.end;
+}
 
 inline void TTextRoom::Text(std::string_view text) {
   if (text.size() > TDumpWriter::kMaxRoom) {
-    writer_->PutLong(*this, text);
+    const TDumpWriter::TNewRoom room = writer_->PutLong(p_, text);
+    p_ = room.p;
+    end_ = room.end;
     return;
   }
   Need(text.size());
