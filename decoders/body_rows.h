@@ -23,6 +23,15 @@ inline void WriteIndexComment(TTextRoom& room, const TDecimalCounter& number) {
   room.Count(number, "\r\n");
 }
 
+// A row of its own room: what write(room) writes, then the row's number.
+template <typename TWrite>
+void WriteNumberedRow(TDumpWriter& text, const TDecimalCounter& number, const TWrite& write) {
+  TTextRoom room = text.Row();
+  write(room);
+  WriteIndexComment(room, number);
+  text.Filled(room);
+}
+
 // A point as read: its tag and its value_count values, value(j) being
 // value j.
 template <typename TValue>

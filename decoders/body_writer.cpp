@@ -234,8 +234,9 @@ void PrefetchCorners(const TPartEntry& e, const TEntryPoints& table) {
 // The text of the part entries in each form, wherever the entries are.
 class TPlainPartText final : public TPartRowText {
  public:
-  void Write(TTextRoom& room, const TPartEntry& e, std::int32_t material_before) const override {
-    WritePlainEntry(room, e, material_before);
+  void WriteRow(TDumpWriter& text, const TPartEntry& e, std::int32_t material_before,
+                const TDecimalCounter& number) const override {
+    WriteNumberedRow(text, number, [&](TTextRoom& room) { WritePlainEntry(room, e, material_before); });
   }
 };
 
@@ -243,8 +244,8 @@ class TConvertedPartText final : public TPartRowText {
  public:
   TConvertedPartText(const TConfig& config, const TBodyModel& body, const TEntryPoints& table)
       : c_(config.Const('C').Value), body_(body), table_(table) {}
-  void Write(TTextRoom& room, const TPartEntry& e, std::int32_t) const override {
-    WriteConvertedEntry(room, c_, body_, e, table_);
+  void WriteRow(TDumpWriter& text, const TPartEntry& e, std::int32_t, const TDecimalCounter& number) const override {
+    WriteNumberedRow(text, number, [&](TTextRoom& room) { WriteConvertedEntry(room, c_, body_, e, table_); });
   }
   void Prefetch(const TPartEntry& e) const override { PrefetchCorners(e, table_); }
 
@@ -266,10 +267,7 @@ std::size_t KnownRows(const TPointTable& table) {
 void WritePartRow(TDumpWriter& text, const TPartRowText& entry_text, const std::vector<TPartEntry>& entries,
                   std::size_t i, const TDecimalCounter& number) {
   if (i + kPartsReadAhead < entries.size()) entry_text.Prefetch(entries[i + kPartsReadAhead]);
-  TTextRoom room = text.Row();
-  entry_text.Write(room, entries[i], i == 0 ? -1 : entries[i - 1].Material);
-  WriteIndexComment(room, number);
-  text.Filled(room);
+  entry_text.WriteRow(text, entries[i], i == 0 ? -1 : entries[i - 1].Material, number);
 }
 
 // The converted part table needs neither the weights nor the merged point

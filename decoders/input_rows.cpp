@@ -134,10 +134,7 @@ struct TPartRow {
   std::size_t operator()(TDumpWriter& text, std::span<const std::uint8_t> batch, std::size_t k, std::size_t at,
                          const TDecimalCounter& number) const {
     if (k + kPartsReadAhead < rows) entry_text->Prefetch(Entry(batch, k + kPartsReadAhead));
-    TTextRoom room = text.Row();
-    entry_text->Write(room, Entry(batch, k), k == 0 ? material_before : Material(batch, k - 1));
-    WriteIndexComment(room, number);
-    text.Filled(room);
+    entry_text->WriteRow(text, Entry(batch, k), k == 0 ? material_before : Material(batch, k - 1), number);
     return at;
   }
 };

@@ -23,13 +23,16 @@ void WriteInputPoints(TDecoder& d, const TInputTables& input);
 // weight table's bytes for the points it covers, without entries for the
 // rest (all of them when no weight table stands in the input).
 void WriteInputWeights(TDecoder& d, const TInputTables& input, std::size_t count, const TIndex* order);
-// The text of a part entry's row, but its number, in the dump's form.
+// A part entry's row in the dump's form.
 class TPartRowText {
  public:
   virtual ~TPartRowText() = default;
-  // Entry e; material_before is the material of the entry before it (-1:
-  // there is none).
-  virtual void Write(TTextRoom& room, const TPartEntry& e, std::int32_t material_before) const = 0;
+  // The row of entry e, numbered number; material_before is the material
+  // of the entry before it (-1: there is none). The whole row, so that the
+  // room it is written in is the row's own: a room handed across a virtual
+  // call would keep its cursor in memory.
+  virtual void WriteRow(TDumpWriter& text, const TPartEntry& e, std::int32_t material_before,
+                        const TDecimalCounter& number) const = 0;
   // Entry e is written soon, kPartsReadAhead rows further on: what its row
   // reads may be loaded meanwhile.
   virtual void Prefetch(const TPartEntry&) const {}
