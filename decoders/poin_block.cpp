@@ -155,7 +155,8 @@ bool LeavePointsInInput(TDecoder& d, TBodyModel& body, std::int32_t count) {
   const auto points = static_cast<std::size_t>(std::max(count, 0));
   if (TableSize(d.In, count, kMinPointBytes) < points) return false;
   const std::int64_t at = d.In.Position();
-  if (!MarkRecords(d.In, points, d.Tables.PieceRows(), kRecordBatchBytes, KnownPointRecordBytes, input.PointMarks)) {
+  if (!MarkRecords(d.In, points, d.Tables.PieceRows(), kRecordBatchBytes,
+                   [](std::int32_t tag) { return KnownPointRecordBytes(tag); }, input.PointMarks)) {
     d.In.Seek(at);
     return false;
   }

@@ -38,7 +38,8 @@ inline std::size_t WeightRecordBytes(std::int32_t weight_count) {
 // of a record's word being its bytes in all (0: no record), and no further
 // once most_bytes bytes are passed; returns how many. It stops short
 // before a record of no bytes and before one the rest of the input does
-// not hold whole.
+// not hold whole. record_bytes is best a lambda, which the walk inlines,
+// rather than a function, which it calls for every record.
 template <typename TBytes>
 std::size_t PassRecords(TInStream& in, std::size_t most, std::size_t most_bytes, const TBytes& record_bytes) {
   std::size_t n = 0;

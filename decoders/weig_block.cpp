@@ -167,7 +167,8 @@ std::int64_t ReadWeights(TDecoder& d, TPoint& points, std::int32_t point_count) 
 std::int64_t WalkWeights(TDecoder& d, std::int32_t count, std::vector<TRecordMark>& marks) {
   const std::int64_t start = d.In.Position();
   const auto points = static_cast<std::size_t>(std::max(count, 0));
-  if (!MarkRecords(d.In, points, d.Tables.PieceRows(), kRecordBatchBytes, WeightRecordBytes, marks)) return -1;
+  if (!MarkRecords(d.In, points, d.Tables.PieceRows(), kRecordBatchBytes,
+                   [](std::int32_t entries) { return WeightRecordBytes(entries); }, marks)) return -1;
   return (d.In.Position() - start - 2 * static_cast<std::int64_t>(points)) / kWeightEntryBytes;
 }
 
