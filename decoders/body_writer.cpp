@@ -49,18 +49,15 @@ void WritePoint(TTextRoom& room, const TConfig& config, const TPoint& points, co
 
 void WritePointRow(TDumpWriter& text, const TConfig& config, const TPoint& points, const TIPoint& p,
                    const TDecimalCounter& number) {
-  TTextRoom room = text.Row();
-  WritePoint(room, config, points, p, KnownValueCount(p.PointTag));
-  WriteIndexComment(room, number);
-  text.Filled(room);
+  WriteNumberedRow(text, number,
+                   [&](TTextRoom& room) { WritePoint(room, config, points, p, KnownValueCount(p.PointTag)); });
 }
 
 void WriteWeightsRow(TDumpWriter& text, const TConfig& config, std::span<const TWeight> weights,
                      const TDecimalCounter& number) {
-  TTextRoom room = text.Row();
-  WriteWeights(room, config, weights.size(), [weights](std::size_t j) { return weights[j]; });
-  WriteIndexComment(room, number);
-  text.Filled(room);
+  WriteNumberedRow(text, number, [&](TTextRoom& room) {
+    WriteWeights(room, config, weights.size(), [weights](std::size_t j) { return weights[j]; });
+  });
 }
 
 // The point of the body that a part entry's index names, if there is one.

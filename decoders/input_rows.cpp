@@ -38,10 +38,9 @@ struct TPointRow {
     const std::int32_t tag = at + 2 <= batch.size() ? BigEndianWord(p) : 0;
     const std::size_t bytes = PointRecordBytes(tag);
     if (at + bytes > batch.size()) InputChanged(*file);
-    TTextRoom room = text.Row();
-    WritePlainPoint(room, tag, KnownValueCount(tag), [p](int j) { return BigEndianLong(p + 2 + 4 * j); });
-    WriteIndexComment(room, number);
-    text.Filled(room);
+    WriteNumberedRow(text, number, [&](TTextRoom& room) {
+      WritePlainPoint(room, tag, KnownValueCount(tag), [p](int j) { return BigEndianLong(p + 2 + 4 * j); });
+    });
     return at + bytes;
   }
 };
@@ -91,13 +90,12 @@ struct TWeightsRow {
       at += WeightRecordBytes(static_cast<std::int32_t>(weight_count));
       if (at > batch.size()) InputChanged(*file);
     }
-    TTextRoom room = text.Row();
-    WriteWeights(room, *config, weight_count, [p](std::size_t j) {
-      const std::uint8_t* entry = p + 2 + 6 * j;
-      return TWeight{static_cast<std::uint16_t>(BigEndianWord(entry)), BigEndianLong(entry + 2)};
+    WriteNumberedRow(text, number, [&](TTextRoom& room) {
+      WriteWeights(room, *config, weight_count, [p](std::size_t j) {
+        const std::uint8_t* entry = p + 2 + 6 * j;
+        return TWeight{static_cast<std::uint16_t>(BigEndianWord(entry)), BigEndianLong(entry + 2)};
+      });
     });
-    WriteIndexComment(room, number);
-    text.Filled(room);
     return at;
   }
 };
